@@ -1,0 +1,98 @@
+#include "platform/TDateTime.h"
+
+#include "platform/EQuarvoError.h"
+
+#include <cmath>
+
+namespace DateTime {
+
+namespace {
+
+const QDate Epoch(1899, 12, 30);
+
+// Rounds to whole milliseconds so that 12:00 stored as 0.5 never turns into 11:59:59.999.
+qint64 ToMSecs(TDateTime value)
+{
+    return std::llround(value * MSecsPerDay);
+}
+
+} // namespace
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        throw EQuarvoError(QStringLiteral("Ungültiges Datum"));
+    return FromQDate(date);
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+        throw EQuarvoError(QStringLiteral("Ungültige Zeit"));
+    return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / MSecsPerDay;
+}
+
+TDateTime Encode(int year, int month, int day, int hour, int minute, int second)
+{
+    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second);
+}
+
+TDateTime DateOf(TDateTime value)
+{
+    return std::floor(ToMSecs(value) / MSecsPerDay);
+}
+
+TDateTime TimeOf(TDateTime value)
+{
+    const qint64 ms = ToMSecs(value);
+    const qint64 day = static_cast<qint64>(MSecsPerDay);
+    return static_cast<double>(((ms % day) + day) % day) / MSecsPerDay;
+}
+
+int DayOfWeek(TDateTime value)
+{
+    // 30 December 1899 was a Saturday.
+    const qint64 days = static_cast<qint64>(DateOf(value));
+    return static_cast<int>((((days + 6) % 7) + 7) % 7);
+}
+
+QDate ToQDate(TDateTime value)
+{
+    return Epoch.addDays(static_cast<qint64>(DateOf(value)));
+}
+
+TDateTime FromQDate(QDate date)
+{
+    return static_cast<double>(Epoch.daysTo(date));
+}
+
+QDateTime ToQDateTime(TDateTime value)
+{
+    const qint64 ms = ToMSecs(TimeOf(value));
+    return QDateTime(ToQDate(value), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::LocalTime);
+}
+
+TDateTime FromQDateTime(const QDateTime &value)
+{
+    const QDateTime local = value.toLocalTime();
+    return FromQDate(local.date()) + local.time().msecsSinceStartOfDay() / MSecsPerDay;
+}
+
+QString FormatDate(TDateTime value)
+{
+    return ToQDate(value).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString FormatTime(TDateTime value, bool withSeconds)
+{
+    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ToMSecs(TimeOf(value))));
+    return time.toString(withSeconds ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm"));
+}
+
+QString FormatTimestamp(TDateTime value)
+{
+    return FormatDate(value) + u' ' + FormatTime(value, true);
+}
+
+} // namespace DateTime

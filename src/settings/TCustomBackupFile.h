@@ -1,0 +1,139 @@
+#pragma once
+
+#include "platform/TDateTime.h"
+#include "settings/TInterval.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TIniFileSave;
+class TIniFileStrings;
+class TUserPrompts;
+class TDriveTypes;
+class TAutostartEntry;
+
+// The one way to the settings: the settings file as a whole, with one current backup set.
+// Nothing is cached; every getter reads the file and every setter writes it at once.
+class TCustomBackupFile
+{
+public:
+    // Services are borrowed, not owned. Without them the record says nothing, sees every drive as fixed
+    // and keeps no autostart entry.
+    TCustomBackupFile();
+    virtual ~TCustomBackupFile();
+    TCustomBackupFile(const TCustomBackupFile &) = delete;
+    TCustomBackupFile &operator=(const TCustomBackupFile &) = delete;
+
+    void SetPrompts(TUserPrompts *prompts);
+    void SetDriveTypes(const TDriveTypes *drives);
+    void SetAutostartEntry(TAutostartEntry *autostart);
+
+    // Raised when another set becomes current, or the current one is renamed, copied or deleted.
+    std::function<void(TCustomBackupFile &)> OnChange;
+
+    // Binding
+    QString FileName() const;
+    void SetFileName(const QString &path);
+
+    // Backup sets
+    QString CurrentSet() const;
+    int SetCount() const;
+    QString SetNames(int index) const;
+    QStringList SetNameList() const;
+    bool SetExists(const QString &name) const;
+    void SelectSet(const QString &name);
+    void RenameSet(const QString &newName);
+    void CopySet(const QString &newName);
+    void DeleteSet();
+
+    // Source list of the current set (key SRCDIRS).
+    TIniFileStrings &Sources();
+    QStringList SourceList() const;
+    void SetSourceList(const QStringList &sources);
+
+    // Properties of the current set
+    QString DestDir() const;
+    void SetDestDir(const QString &value);
+    QString Password() const;
+    void SetPassword(const QString &value);
+    QString BackupFilename() const;
+    void SetBackupFilename(const QString &value);
+    bool BackupQuery() const;
+    void SetBackupQuery(bool value);
+    bool MoveFiles() const;
+    void SetMoveFiles(bool value);
+    bool UseOldBackup() const;
+    void SetUseOldBackup(bool value);
+    bool IncludeRecycler() const;
+    void SetIncludeRecycler(bool value);
+    bool Test() const;
+    void SetTest(bool value);
+    bool BackgroundBackup() const;
+    void SetBackgroundBackup(bool value);
+    int MaxCount() const;
+    void SetMaxCount(int value);
+    int Priority() const;
+    void SetPriority(int value);
+    TInterval Interval() const;
+    void SetInterval(const TInterval &value);
+    TDateTime LastBackup() const; // throws EQuarvoError "Ungültiges Datumsformat in [%s]\%s"
+    void SetLastBackup(TDateTime value);
+    bool SubDirs() const;
+    void SetSubDirs(bool value);
+    int Compression() const;
+    void SetCompression(int value);
+    bool Span() const;
+    void SetSpan(bool value);
+    bool SpanErase() const;
+    void SetSpanErase(bool value);
+    bool UseFTP() const;
+    void SetUseFTP(bool value);
+    QString FTPHost() const;
+    void SetFTPHost(const QString &value);
+    QString FTPUser() const;
+    void SetFTPUser(const QString &value);
+    QString FTPPassword() const;
+    void SetFTPPassword(const QString &value);
+    int FTPPort() const;
+    void SetFTPPort(int value);
+    bool FTPPassive() const;
+    void SetFTPPassive(bool value);
+    QString FTPProxy() const;
+    void SetFTPProxy(const QString &value);
+    int FTPProxyPort() const;
+    void SetFTPProxyPort(int value);
+    QString FTPDirectory() const;
+    void SetFTPDirectory(const QString &value);
+    int FTPFWType() const;
+    void SetFTPFWType(int value);
+    QString FTPFWUser() const;
+    void SetFTPFWUser(const QString &value);
+    QString FTPFWPassword() const;
+    void SetFTPFWPassword(const QString &value);
+
+    // Program-wide properties
+    QString TempDir() const;
+    void SetTempDir(const QString &value);
+    bool AutoShutdown() const;
+    void SetAutoShutdown(bool value);
+    bool ShowFileSize() const;
+    void SetShowFileSize(bool value);
+    int LogDetail() const;
+    void SetLogDetail(int value);
+
+    // Kept in the autostart entry, not in the settings file.
+    bool Autostart() const;
+    void SetAutostart(bool value);
+    bool AutoExit() const;
+    void SetAutoExit(bool value);
+
+    // Read-only access to another set by name.
+    TInterval IntervalOf(const QString &setName) const;
+    TDateTime LastBackupOf(const QString &setName) const; // throws like LastBackup
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
