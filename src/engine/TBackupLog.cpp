@@ -1,0 +1,5 @@
+#include "engine/TBackupLog.h"
+
+TBackupLog::TBackupLog(const TClock *clock)
+    : FClock(clock)
+{}

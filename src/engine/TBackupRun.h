@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/TBackup.h"
+#include "platform/TDateTime.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TCustomBackupFile;
+class TBackup;
+class TBackupLog;
+class TRunView;
+class TUserPrompts;
+class TClock;
+class TDriveTypes;
+class TRemoteCopy;
+
+// One backup run of the current set: collects the sources, writes the log, chooses the archive name, drives the
+// archive engine and reports everything through the view. Owns the archive engine and the log writer for the life of
+// the program; the record is borrowed and may be replaced between runs.
+class TBackupRun
+{
+public:
+    TBackupRun(TRunView &view, TUserPrompts &prompts);
+    ~TBackupRun();
+    TBackupRun(const TBackupRun &) = delete;
+    TBackupRun &operator=(const TBackupRun &) = delete;
+
+    void SetRecord(TCustomBackupFile *record) { FRecord = record; }
+    void SetClock(const TClock *clock);
+    void SetDriveTypes(const TDriveTypes *drives);
+    // Without one, a set that copies to an FTP server fails with an error.
+    void SetRemoteCopy(TRemoteCopy *remote) { FRemote = remote; }
+
+    // Sets the process priority class (32 normal, 64 low, 128 high, 256 real time).
+    std::function<void(int priorityClass)> SetProcessPriority;
+    // The set's next scheduled time; throws when there is none. Without it no "nächstes Backup" line is written.
+    std::function<TDateTime(const TCustomBackupFile &set)> NextBackupTime;
+
+    TBackup &Backup() { return *FBackup; }
+    TBackupLog &Log() { return *FLog; }
+
+    // One run of the current set. Errors are shown through the prompts; nothing is thrown.
+    void RunBackup(bool Automatic);
+    // The action "au&sführen": a manual run. Returns whether the user ticked "Auto-&Shutdown" during it.
+    bool ActionExecBackupExecute();
+    // Cancels the archive operation under way.
+    void ActionCancelBackupExecute();
+
+    bool Busy() const;
+    bool Cancelled() const;
+
+    // Outcome of the last run.
+    bool BackupWarnings() const { return FBackupWarnings; }
+    bool Failed() const { return !FErrorText.isEmpty(); }
+    QString ErrorText() const { return FErrorText; }
+    qint64 SourceBytes() const { return FSourceBytes; }
+    double BytesRead() const { return FBytesRead; }
+
+    // Handlers of the archive engine's events and messages.
+    void FBackupEvent(TBackupEventKind kind, const QString &fileName, qint64 fileDone, qint64 fileSize,
+                      qint64 fileNumber, qint64 totalFiles, qint64 batchDone, qint64 totalSize);
+    void FZipMasterMessage(int code, const QString &text);
+
+private:
+    void Steps(bool Automatic);
+    void WriteArchive();
+    void SetProgress(int position);
+    QString SetName() const;
+    QString Stamp() const;
+
+    TRunView &FView;
+    TUserPrompts &FPrompts;
+    TCustomBackupFile *FRecord = nullptr;
+    const TClock *FClock = nullptr;
+    const TDriveTypes *FDrives = nullptr;
+    TRemoteCopy *FRemote = nullptr;
+    std::unique_ptr<TBackupLog> FLog;
+    std::unique_ptr<TBackup> FBackup;
+    bool FBackupWarnings = false;
+    QString FErrorText;
+    qint64 FSourceBytes = 0;
+    double FBytesRead = 0;
+    int FProgressMin = 0;
+    int FProgressMax = 100;
+    int FProgressPosition = 0;
+};

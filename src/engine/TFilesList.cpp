@@ -1,0 +1,137 @@
+#include "engine/TFilesList.h"
+
+#include "platform/EQuarvoError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+QDir::Filters AllEntries()
+{
+    return QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+}
+
+QString DirectoryPart(const QString &entry)
+{
+    const qsizetype slash = entry.lastIndexOf(u'/');
+    return slash < 0 ? QString() : entry.left(slash + 1);
+}
+
+bool HasWildcard(const QString &name)
+{
+    return name.contains(u'*') || name.contains(u'?');
+}
+
+} // namespace
+
+qint64 TFilesList::FileSizeOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash + 1);
+    if (!HasWildcard(name)) {
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir())
+            return -1;
+        return info.size();
+    }
+    // A mask that matches every name finds the directory's own "." entry first.
+    if (name == u"*" || name == u"*.*")
+        return -1;
+    const QDir dir(path.left(slash + 1));
+    const QFileInfoList entries = dir.entryInfoList(AllEntries(), QDir::Unsorted);
+    for (const QFileInfo &info : entries) {
+        if (MatchesMask(info.fileName(), name))
+            return info.isDir() ? -1 : info.size();
+    }
+    return -1;
+}
+
+bool TFilesList::MatchesMask(const QString &name, const QString &mask)
+{
+    if (mask == u"*" || mask == u"*.*")
+        return true;
+    const QRegularExpression pattern(
+        QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion));
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern.pattern())).match(name).hasMatch();
+}
+
+bool TFilesList::IsRecycleBin(const QString &directory)
+{
+    QString path = directory;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    static const QRegularExpression trashName(QStringLiteral("^\\.Trash(-[0-9]+)?$"));
+    if (trashName.match(name).hasMatch())
+        return true;
+    const QString userTrash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    return QFileInfo(path).canonicalFilePath() == QFileInfo(userTrash).canonicalFilePath() &&
+           QFileInfo::exists(userTrash);
+}
+
+qsizetype TFilesList::Add(const QString &entry)
+{
+    if (!DirMode) {
+        const QFileInfo info(entry);
+        if (!info.exists() || info.isDir())
+            throw EQuarvoError(QStringLiteral("FilesList: Die Datei mit dem Namen \"%1\" existiert nicht").arg(entry));
+    } else {
+        const QString directory = DirectoryPart(entry);
+        if (!QFileInfo(directory).isDir())
+            throw EQuarvoError(
+                QStringLiteral("FilesList: Das Verzeichnis mit dem Namen \"%1\" existiert nicht").arg(directory));
+    }
+    const qint64 fileSize = FileSizeOf(entry);
+    if (fileSize >= MaxFileSize && OnFileTooBig)
+        OnFileTooBig(*this, entry, fileSize);
+    append(entry);
+    return size() - 1;
+}
+
+void TFilesList::ScanDir(const QString &directory, const QString &mask, bool excludeRecycleBin, bool withSubdirs)
+{
+    QSet<QString> visited;
+    Scan(directory, mask, excludeRecycleBin, withSubdirs, visited);
+}
+
+void TFilesList::Scan(const QString &directory, const QString &mask, bool excludeRecycleBin, bool withSubdirs,
+                      QSet<QString> &visited)
+{
+    if (ProcessMessages)
+        ProcessMessages();
+    DirMode = true;
+    QString dir = directory;
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    // A link leading back into the tree reaches a directory already scanned; it is not entered again.
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        if (visited.contains(canonical))
+            return;
+        visited.insert(canonical);
+    }
+
+    const QFileInfoList entries = QDir(dir).entryInfoList(AllEntries(), QDir::Unsorted);
+    for (const QFileInfo &info : entries) {
+        if (!info.isDir() && MatchesMask(info.fileName(), mask)) {
+            Add(dir + mask);
+            break;
+        }
+    }
+    if (!withSubdirs)
+        return;
+    for (const QFileInfo &info : entries) {
+        const QString path = dir + info.fileName();
+        if (!info.isDir() || (excludeRecycleBin && IsRecycleBin(path))) {
+            const qint64 size = info.isDir() ? -1 : info.size();
+            if (size >= MaxFileSize && OnFileTooBig)
+                OnFileTooBig(*this, path, size);
+            continue;
+        }
+        Scan(path, mask, excludeRecycleBin, withSubdirs, visited);
+    }
+}

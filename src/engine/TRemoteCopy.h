@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class TCustomBackupFile;
+class TRunView;
+
+// The leg of a run that keeps a set's archives on a server instead of in its destination directory.
+class TRemoteCopy
+{
+public:
+    virtual ~TRemoteCopy() = default;
+
+    // Before the sources are collected: connect once, change to the set's directory, disconnect.
+    // Throws EQuarvoError when the server cannot be reached.
+    virtual void TestConnection(TCustomBackupFile &set, TRunView &view) = 0;
+
+    // After the working archive is written: choose the remote name with the rotation of the series, upload the
+    // working file under it and delete the working file. Throws EQuarvoError on failure (the working file stays).
+    virtual void Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) = 0;
+};
