@@ -11,8 +11,7 @@ public:
     explicit EQuarvoError(const QString &message)
         : std::runtime_error(message.toStdString())
         , FMessage(message)
-    {
-    }
+    {}
 
     const QString &Message() const { return FMessage; }
 

@@ -5,14 +5,12 @@
 
 namespace {
 
-template <typename T>
-void Put(char *bytes, int offset, T value)
+template <typename T> void Put(char *bytes, int offset, T value)
 {
     qToLittleEndian(value, bytes + offset);
 }
 
-template <typename T>
-T Get(const char *bytes, int offset)
+template <typename T> T Get(const char *bytes, int offset)
 {
     return qFromLittleEndian<T>(bytes + offset);
 }

@@ -1,0 +1,78 @@
+#include "platform/TAtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TAtomicFile::Write(const QString &path, const QByteArray &content)
+{
+    // Through a symbolic link the link stays and its target gets the new content.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        target = info.symLinkTarget();
+        if (target.isEmpty())
+            return false;
+    }
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    QByteArray pattern = QFile::encodeName(folder + u'/' + u'.' + targetInfo.fileName() + u"-XXXXXX");
+
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+    struct stat old
+    {
+    };
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    else {
+        // A new file gets what the user's file-creation mask allows, as an ordinary create would.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    }
+
+    ok = ok && WriteAll(fd, content.constData(), content.size());
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(pattern.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok) {
+        ::unlink(pattern.constData());
+        return false;
+    }
+
+    // The rename itself is only durable once the folder is on disk too.
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
