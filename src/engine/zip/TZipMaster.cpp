@@ -1,36 +1,400 @@
 #include "engine/zip/TZipMaster.h"
 
+#include "engine/zip/TZipArchiveTester.h"
+#include "engine/zip/TZipFileSource.h"
+#include "engine/zip/TZipFileSpecs.h"
+#include "engine/zip/TZipSourceObserver.h"
 #include "engine/zip/TZipSpanMedium.h"
+#include "engine/zip/TZipSplitWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <zip.h>
 
-class TZipMaster::TImpl
+#include <vector>
+
+namespace {
+
+constexpr qint64 CopyChunk = 1024 * 1024;
+
+QString LibzipError(zip_t *archive)
+{
+    return QString::fromLocal8Bit(zip_strerror(archive));
+}
+
+QString OpenErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+} // namespace
+
+class TZipMaster::TImpl final : public TZipSourceObserver
 {
 public:
+    explicit TImpl(TZipMaster &owner)
+        : FOwner(owner)
+    {}
+
     std::shared_ptr<TZipSpanMedium> Medium = std::make_shared<TZipDiskMedium>();
+    // A spanned archive's volumes may lie on media no longer in the drive; its test reads the copy that was split.
+    std::unique_ptr<QTemporaryFile> SpannedCopy;
+    QString SpannedFor;
+
+    int Errors = 0;
+    QStringList StoredPaths;
+    QStringList FailedEntries;
+
+    void Message(int code, const QString &text)
+    {
+        if (code > 0)
+            ++Errors;
+        FOwner.OnMessage(code, text);
+    }
+    void TraceLine(const QString &text)
+    {
+        if (FOwner.Trace)
+            FOwner.OnMessage(zmTrace, text);
+    }
+    bool Pump()
+    {
+        FOwner.ProcessMessages();
+        return !FOwner.FCancelled;
+    }
+
+    void FileStarted(const TZipSourceFile &file) override
+    {
+        FCurrent = file.Path;
+        TraceLine(QStringLiteral("Komprimiere %1").arg(file.Path));
+        FOwner.OnProgress(TZipProgressKind::NewFile, file.Path, file.Size);
+        Pump();
+    }
+    bool FileProgress(qint64 bytes) override
+    {
+        FOwner.OnProgress(TZipProgressKind::ProgressUpdate, FCurrent, bytes);
+        return Pump();
+    }
+    void FileFinished(const TZipSourceFile &file, TOutcome outcome, qint64 bytesRead, const QString &reason) override
+    {
+        switch (outcome) {
+        case Stored:
+            StoredPaths.append(file.Path);
+            break;
+        case SizeChanged:
+            Message(zmTrace, QStringLiteral("Datei wurde beim Lesen verändert (%1 statt %2 Bytes) - "
+                                            "file size changed while zipping: %3")
+                                 .arg(bytesRead)
+                                 .arg(file.Size)
+                                 .arg(file.Path));
+            break;
+        case Failed:
+            FailedEntries.append(file.EntryName);
+            Message(zmOpenFailed, QStringLiteral("Datei %1 kann nicht gelesen werden: %2").arg(file.Path, reason));
+            break;
+        }
+    }
+
+    bool BuildArchive(const QString &work, bool update, const QList<TZipSourceFile> &files);
+    bool RemoveFailedEntries(const QString &work);
+    bool CopyToPlace(const QString &work);
+    bool SpanToPlace(const QString &work);
+
+private:
+    TZipMaster &FOwner;
+    QString FCurrent;
 };
 
+bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QList<TZipSourceFile> &files)
+{
+    int openError = 0;
+    zip_t *archive = zip_open(QFile::encodeName(work).constData(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &openError);
+    if (archive == nullptr) {
+        if (update)
+            Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden: %2")
+                                       .arg(FOwner.ZipFileName, OpenErrorText(openError)));
+        else
+            Message(zmCreateFailed,
+                    QStringLiteral("Zipdatei kann nicht angelegt werden: %1").arg(OpenErrorText(openError)));
+        return false;
+    }
+
+    const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty();
+    const QByteArray password = FOwner.Password.toUtf8();
+    const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
+
+    // In an update only what is new or newer is compressed; everything else is copied as it is stored.
+    struct TPlanned
+    {
+        TZipSourceFile File;
+        zip_int64_t Replaces = -1;
+    };
+    std::vector<TPlanned> planned;
+    qint64 totalSize = 0;
+    for (const TZipSourceFile &file : files) {
+        zip_int64_t index = -1;
+        if (update) {
+            index = zip_name_locate(archive, file.EntryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+            zip_stat_t st;
+            if (index >= 0 && zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) == 0) {
+                // DOS times keep even seconds only.
+                const bool newer = (file.MTime & ~std::time_t(1)) > st.mtime;
+                if (!newer && static_cast<qint64>(st.size) == file.Size) {
+                    TraceLine(QStringLiteral("Unverändert: %1").arg(file.Path));
+                    StoredPaths.append(file.Path);
+                    continue;
+                }
+            }
+        }
+        planned.push_back({file, index});
+        totalSize += file.Size;
+    }
+    FOwner.OnProgress(TZipProgressKind::TotalFiles2Process, QString(), static_cast<qint64>(planned.size()));
+    FOwner.OnProgress(TZipProgressKind::TotalSize2Process, QString(), totalSize);
+
+    for (const TPlanned &item : planned) {
+        zip_source_t *source = TZipFileSource::Create(archive, item.File, *this);
+        zip_int64_t index = -1;
+        if (source != nullptr) {
+            if (item.Replaces >= 0) {
+                index = zip_file_replace(archive, static_cast<zip_uint64_t>(item.Replaces), source, 0) == 0
+                            ? item.Replaces
+                            : -1;
+            } else {
+                index = zip_file_add(archive, item.File.EntryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+            }
+            if (index < 0)
+                zip_source_free(source);
+        }
+        if (index < 0) {
+            Message(zmCreateFailed,
+                    QStringLiteral("%1 kann nicht aufgenommen werden: %2").arg(item.File.Path, LibzipError(archive)));
+            zip_error_clear(archive);
+            continue;
+        }
+        const auto entry = static_cast<zip_uint64_t>(index);
+        zip_set_file_compression(archive, entry, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(level));
+        if (encrypt)
+            zip_file_set_encryption(archive, entry, ZIP_EM_TRAD_PKWARE, password.constData());
+        else if (item.Replaces >= 0)
+            zip_file_set_encryption(archive, entry, ZIP_EM_NONE, nullptr);
+    }
+
+    // libzip reports and asks for cancel only while it writes; between its own copies the user interface still
+    // gets its turn here.
+    zip_register_cancel_callback_with_state(
+        archive, [](zip_t *, void *state) -> int { return static_cast<TImpl *>(state)->Pump() ? 0 : 1; }, nullptr,
+        this);
+    TraceLine(QStringLiteral("Schreibe Zipdatei %1").arg(work));
+    if (zip_close(archive) != 0) {
+        if (FOwner.FCancelled)
+            Message(zmCancelled, QStringLiteral("Komprimieren abgebrochen: %1").arg(FOwner.ZipFileName));
+        else
+            Message(zmCreateFailed, QStringLiteral("Zipdatei %1 kann nicht geschrieben werden: %2")
+                                        .arg(FOwner.ZipFileName, LibzipError(archive)));
+        zip_discard(archive);
+        return false;
+    }
+    return FailedEntries.isEmpty() || RemoveFailedEntries(work);
+}
+
+bool TZipMaster::TImpl::RemoveFailedEntries(const QString &work)
+{
+    // Entries whose file vanished or could not be read were stored empty; they must not pose as backups.
+    int openError = 0;
+    zip_t *archive = zip_open(QFile::encodeName(work).constData(), 0, &openError);
+    if (archive == nullptr) {
+        Message(zmCreateFailed,
+                QStringLiteral("Zipdatei kann nicht bereinigt werden: %1").arg(OpenErrorText(openError)));
+        return false;
+    }
+    for (const QString &name : std::as_const(FailedEntries)) {
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+        if (index >= 0)
+            zip_delete(archive, static_cast<zip_uint64_t>(index));
+    }
+    if (zip_close(archive) != 0) {
+        Message(zmCreateFailed, QStringLiteral("Zipdatei kann nicht bereinigt werden: %1").arg(LibzipError(archive)));
+        zip_discard(archive);
+        return false;
+    }
+    return true;
+}
+
+bool TZipMaster::TImpl::CopyToPlace(const QString &work)
+{
+    // The old archive at the destination (in an update) stays until the new one is complete.
+    QFile in(work);
+    QSaveFile out(FOwner.ZipFileName);
+    const QString failed = QStringLiteral("Zipdatei kann nicht nach %1 kopiert werden: %2");
+    if (!in.open(QIODevice::ReadOnly)) {
+        Message(zmCopyFailed, failed.arg(FOwner.ZipFileName, in.errorString()));
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly)) {
+        Message(zmCopyFailed, failed.arg(FOwner.ZipFileName, out.errorString()));
+        return false;
+    }
+    for (;;) {
+        const QByteArray chunk = in.read(CopyChunk);
+        if (chunk.isEmpty())
+            break;
+        if (out.write(chunk) != chunk.size()) {
+            Message(zmCopyFailed, failed.arg(FOwner.ZipFileName, out.errorString()));
+            out.cancelWriting();
+            return false;
+        }
+        FOwner.OnProgress(TZipProgressKind::ExtraUpdate, FOwner.ZipFileName, chunk.size());
+        if (!Pump()) {
+            out.cancelWriting();
+            Message(zmCancelled, QStringLiteral("Kopieren abgebrochen: %1").arg(FOwner.ZipFileName));
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError || !out.commit()) {
+        Message(zmCopyFailed, failed.arg(FOwner.ZipFileName, out.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TZipMaster::TImpl::SpanToPlace(const QString &work)
+{
+    TZipSplitWriter writer(*Medium, FOwner.Prompts);
+    writer.Erase = (FOwner.AddOptions & AddDiskSpanErase) != 0;
+    writer.OnProgress = [this](qint64 bytes) {
+        FOwner.OnProgress(TZipProgressKind::ExtraUpdate, FOwner.ZipFileName, bytes);
+        return Pump();
+    };
+    writer.OnError = [this](int code, const QString &text) { Message(FOwner.FCancelled ? zmCancelled : code, text); };
+    writer.OnTrace = [this](const QString &text) { TraceLine(text); };
+    return writer.Write(work, FOwner.ZipFileName);
+}
+
 TZipMaster::TZipMaster()
-    : FImpl(std::make_unique<TImpl>())
+    : FImpl(std::make_unique<TImpl>(*this))
 {}
 
 TZipMaster::~TZipMaster() = default;
 
 void TZipMaster::SetSpanMedium(std::shared_ptr<TZipSpanMedium> medium)
 {
-    FImpl->Medium = std::move(medium);
+    FImpl->Medium = medium ? std::move(medium) : std::make_shared<TZipDiskMedium>();
 }
 
 int TZipMaster::Add()
 {
     FCancelled = false;
-    return 0;
+    FStoredFiles.clear();
+    TImpl &d = *FImpl;
+    d.Errors = 0;
+    d.StoredPaths.clear();
+    d.FailedEntries.clear();
+    d.SpannedCopy.reset();
+    d.SpannedFor.clear();
+
+    const bool span = (AddOptions & (AddDiskSpan | AddDiskSpanErase)) != 0;
+    const bool update = !span && (AddOptions & AddUpdate) != 0 && QFileInfo(ZipFileName).isFile();
+    d.TraceLine(QStringLiteral("%1: %2").arg(update ? QStringLiteral("Aktualisiere") : QStringLiteral("Erstelle"),
+                                             ZipFileName));
+
+    TZipFileSpecs specs;
+    specs.IncludeHidden = (AddOptions & AddHiddenFiles) != 0;
+    specs.KeepDirNames = (AddOptions & AddDirNames) != 0;
+    specs.OnNoMatch = [&d](const QString &spec) {
+        d.Message(zmNoFiles, QStringLiteral("Keine Datei gefunden: %1").arg(spec));
+    };
+    const QList<TZipSourceFile> files = specs.Expand(FSpecArgs);
+
+    const QString tempDir = TempDir.isEmpty() || !QFileInfo(TempDir).isDir() ? QDir::tempPath() : TempDir;
+    auto work = std::make_unique<QTemporaryFile>(QDir(tempDir).filePath(QStringLiteral("QuarvoZip-XXXXXX.tmp")));
+    bool ok = work->open();
+    if (!ok) {
+        d.Message(
+            zmCreateFailed,
+            QStringLiteral("Arbeitsdatei in %1 kann nicht angelegt werden: %2").arg(tempDir, work->errorString()));
+        OnProgress(TZipProgressKind::TotalFiles2Process, QString(), 0);
+        OnProgress(TZipProgressKind::TotalSize2Process, QString(), 0);
+    } else {
+        work->close();
+        if (update) {
+            QFile::remove(work->fileName());
+            ok = QFile::copy(ZipFileName, work->fileName());
+            if (!ok)
+                d.Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden").arg(ZipFileName));
+        }
+        if (ok)
+            ok = d.BuildArchive(work->fileName(), update, files);
+        else {
+            OnProgress(TZipProgressKind::TotalFiles2Process, QString(), 0);
+            OnProgress(TZipProgressKind::TotalSize2Process, QString(), 0);
+        }
+    }
+
+    if (ok) {
+        const qint64 size = QFileInfo(work->fileName()).size();
+        OnProgress(TZipProgressKind::NewExtra, ZipFileName, size);
+        d.TraceLine(QStringLiteral("Kopiere nach %1").arg(ZipFileName));
+        ok = span ? d.SpanToPlace(work->fileName()) : d.CopyToPlace(work->fileName());
+        if (ok && span) {
+            d.SpannedCopy = std::move(work);
+            d.SpannedFor = ZipFileName;
+        }
+    }
+    OnProgress(TZipProgressKind::EndOfBatch, QString(), 0);
+
+    if (ok && (AddOptions & AddMove) != 0)
+        FStoredFiles = d.StoredPaths;
+    return d.Errors;
 }
 
 int TZipMaster::Test()
 {
     FCancelled = false;
-    return 0;
+    TImpl &d = *FImpl;
+    d.Errors = 0;
+    const QString path = d.SpannedCopy && d.SpannedFor == ZipFileName ? d.SpannedCopy->fileName() : ZipFileName;
+    d.TraceLine(QStringLiteral("Teste %1").arg(ZipFileName));
+
+    // The sum of the entries' sizes gives the test's progress its own scale.
+    qint64 total = 0;
+    int openError = 0;
+    if (zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &openError)) {
+        const zip_int64_t count = zip_get_num_entries(archive, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) == 0)
+                total += static_cast<qint64>(st.size);
+        }
+        zip_discard(archive);
+    }
+    OnProgress(TZipProgressKind::TotalSize2Process, QString(), total);
+
+    TZipArchiveTester tester;
+    QString current;
+    tester.OnEntry = [&](const QString &entry, qint64 size) {
+        current = entry;
+        d.TraceLine(QStringLiteral("Teste %1").arg(entry));
+        OnProgress(TZipProgressKind::NewFile, entry, size);
+        d.Pump();
+    };
+    tester.OnProgress = [&](qint64 bytes) {
+        OnProgress(TZipProgressKind::ProgressUpdate, current, bytes);
+        return d.Pump();
+    };
+    tester.OnError = [&d](int code, const QString &text) { d.Message(code, text); };
+    tester.OnPasswordError = [this](QString &password) { OnPasswordError(password); };
+    tester.Run(path, ZipFileName, Password);
+    OnProgress(TZipProgressKind::EndOfBatch, QString(), 0);
+    return d.Errors;
 }
 
 void TZipMaster::Cancel()
@@ -40,7 +404,15 @@ void TZipMaster::Cancel()
 
 int TZipMaster::DeleteStoredFiles()
 {
-    return 0;
+    int failures = 0;
+    for (const QString &path : std::as_const(FStoredFiles)) {
+        if (!QFile::remove(path) && QFileInfo::exists(path)) {
+            ++failures;
+            OnMessage(zmDeleteFailed, QStringLiteral("Datei %1 kann nicht gelöscht werden").arg(path));
+        }
+    }
+    FStoredFiles.clear();
+    return failures;
 }
 
 int TZipMaster::DllVersion()

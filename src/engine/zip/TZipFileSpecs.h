@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <ctime>
+#include <functional>
+
+// One file found for an archive: where it lies, the name it gets in the archive, its size and time when found.
+struct TZipSourceFile
+{
+    QString Path;
+    QString EntryName;
+    qint64 Size = 0;
+    std::time_t MTime = 0;
+};
+
+// Expands file specifications: a file path, or a directory followed by a wildcard mask (* and ?; "*.*" and "*" take
+// every file). Masks never descend into subdirectories. Only regular files (or links to them) are taken.
+class TZipFileSpecs
+{
+public:
+    bool IncludeHidden = false; // names beginning with "."
+    bool KeepDirNames = true;   // entry name is the absolute path without the leading "/"; otherwise the file name
+    // Called for a specification that matches no file (a missing file or directory).
+    std::function<void(const QString &spec)> OnNoMatch = [](const QString &) {};
+
+    // The files in specification order, each directory's files sorted by name; a file named twice appears once.
+    QList<TZipSourceFile> Expand(const QStringList &specs) const;
+
+    static bool MatchesMask(const QString &name, const QString &mask);
+    static bool IsWildcard(const QString &spec);
+};

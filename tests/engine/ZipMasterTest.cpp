@@ -1,0 +1,324 @@
+#include "ZipTestTools.h"
+
+#include "engine/zip/TZipFileSpecs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+using namespace ZipTest;
+
+namespace {
+
+class ZipMasterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Root.isValid());
+        ASSERT_TRUE(QDir(Root.path()).mkpath(QStringLiteral("Quelle/Unterordner/tiefer")));
+        ASSERT_TRUE(QDir(Root.path()).mkpath(QStringLiteral("Ziel")));
+        ASSERT_TRUE(QDir(Root.path()).mkpath(QStringLiteral("Temp")));
+        WriteFile(Src(QStringLiteral("brief.txt")), Text(2000, QStringLiteral("brief")), 1700000000);
+        WriteFile(Src(QStringLiteral("Übersicht äöü ß.txt")), Text(50, QStringLiteral("umlaut")), 1700000000);
+        WriteFile(Src(QStringLiteral(".versteckt")), "geheim", 1700000000);
+        WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(300000, 7), 1700000000);
+        WriteFile(Src(QStringLiteral("Unterordner/bild.dat")), Noise(200000, 8), 1700000000);
+        WriteFile(Src(QStringLiteral("Unterordner/tiefer/nicht.txt")), "nicht dabei", 1700000000);
+        Zip.TempDir = Root.filePath(QStringLiteral("Temp"));
+        Zip.ZipFileName = Root.filePath(QStringLiteral("Ziel/B0000.zip"));
+        Zip.FSpecArgs = {Src(QStringLiteral("*.*")), Src(QStringLiteral("Unterordner/*.*"))};
+        Zip.AddOptions = AddDirNames | AddHiddenFiles;
+        Rec.Attach(Zip);
+    }
+
+    QString Src(const QString &name) const { return Root.filePath(QStringLiteral("Quelle/") + name); }
+    QString Entry(const QString &name) const { return Src(name).mid(1); }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const QString &line : Entries(Zip.ZipFileName))
+            names << line.section(QLatin1Char('|'), 0, 0);
+        names.sort();
+        return names;
+    }
+
+    QTemporaryDir Root;
+    TZipMaster Zip;
+    TRecorder Rec;
+};
+
+TEST_F(ZipMasterTest, EveryLevelPlainAndEncryptedIsReadByIndependentTools)
+{
+    struct TCase
+    {
+        int Level;
+        QString Password;
+    };
+    const TCase cases[] = {{0, {}},
+                           {1, {}},
+                           {2, {}},
+                           {3, {}},
+                           {4, {}},
+                           {5, {}},
+                           {6, {}},
+                           {7, {}},
+                           {8, {}},
+                           {9, {}},
+                           {0, QStringLiteral("Geheim!")},
+                           {5, QStringLiteral("Geheim!")},
+                           {9, QStringLiteral("pässwort")}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Level);
+        QFile::remove(Zip.ZipFileName);
+        Zip.AddCompLevel = c.Level;
+        Zip.Password = c.Password;
+        Zip.AddOptions = AddDirNames | AddHiddenFiles | (c.Password.isEmpty() ? 0u : unsigned(AddEncrypt));
+        ASSERT_EQ(Zip.Add(), 0) << (Rec.Messages.isEmpty() ? "" : Rec.Messages.last().second.toStdString());
+        ExpectReadersAccept(Zip.ZipFileName, c.Password);
+        for (const QString &line : Entries(Zip.ZipFileName)) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            EXPECT_EQ(f[1], c.Level == 0 ? QStringLiteral("0") : QStringLiteral("8")) << line.toStdString();
+            EXPECT_EQ(f[2], c.Password.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")) << line.toStdString();
+        }
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("Übersicht äöü ß.txt")), c.Password),
+                  Text(50, QStringLiteral("umlaut")));
+        EXPECT_EQ(Zip.Test(), 0);
+    }
+    // Nothing is left behind in the working folder.
+    EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
+}
+
+TEST_F(ZipMasterTest, NamesKeepTheirPathAndMasksDoNotDescend)
+{
+    ASSERT_EQ(Zip.Add(), 0);
+    QStringList expected{Entry(QStringLiteral("brief.txt")), Entry(QStringLiteral("Übersicht äöü ß.txt")),
+                         Entry(QStringLiteral(".versteckt")), Entry(QStringLiteral("ohne_punkt")),
+                         Entry(QStringLiteral("Unterordner/bild.dat"))};
+    expected.sort();
+    EXPECT_EQ(Names(), expected);
+    EXPECT_FALSE(Names().first().startsWith(QLatin1Char('/')));
+
+    // Without the hidden flag the dot file stays out; a single file may be named on its own.
+    QFile::remove(Zip.ZipFileName);
+    Zip.AddOptions = AddDirNames;
+    Zip.FSpecArgs = {Src(QStringLiteral("*.txt")), Src(QStringLiteral("Unterordner/tiefer/nicht.txt"))};
+    ASSERT_EQ(Zip.Add(), 0);
+    expected = QStringList{Entry(QStringLiteral("brief.txt")), Entry(QStringLiteral("Übersicht äöü ß.txt")),
+                           Entry(QStringLiteral("Unterordner/tiefer/nicht.txt"))};
+    expected.sort();
+    EXPECT_EQ(Names(), expected);
+}
+
+TEST_F(ZipMasterTest, MasksMatchLikeWildcards)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *Mask;
+        bool Match;
+    };
+    const TCase cases[] = {{"a.txt", "*.*", true},   {"README", "*.*", true},    {"a.txt", "*.txt", true},
+                           {"a.txt", "?.txt", true}, {"ab.txt", "?.txt", false}, {"a.txt.bak", "*.txt", false},
+                           {"a.TXT", "*.txt", false}};
+    for (const TCase &c : cases)
+        EXPECT_EQ(TZipFileSpecs::MatchesMask(QString::fromUtf8(c.Name), QString::fromUtf8(c.Mask)), c.Match)
+            << c.Name << " " << c.Mask;
+}
+
+TEST_F(ZipMasterTest, ReportsInTheOrderTheEngineExpects)
+{
+    Zip.Trace = true;
+    ASSERT_EQ(Zip.Add(), 0);
+    const QStringList expectedAdd{QStringLiteral("TotalFiles2Process"),
+                                  QStringLiteral("TotalSize2Process"),
+                                  QStringLiteral("NewFile"),
+                                  QStringLiteral("ProgressUpdate"),
+                                  QStringLiteral("NewFile"),
+                                  QStringLiteral("ProgressUpdate"),
+                                  QStringLiteral("NewFile"),
+                                  QStringLiteral("ProgressUpdate"),
+                                  QStringLiteral("NewFile"),
+                                  QStringLiteral("ProgressUpdate"),
+                                  QStringLiteral("NewFile"),
+                                  QStringLiteral("ProgressUpdate"),
+                                  QStringLiteral("NewExtra"),
+                                  QStringLiteral("ExtraUpdate"),
+                                  QStringLiteral("EndOfBatch")};
+    EXPECT_EQ(Rec.Events, expectedAdd);
+    EXPECT_EQ(Rec.NewFiles.size(), 5);
+    EXPECT_TRUE(Rec.NewFiles.contains(Src(QStringLiteral("Übersicht äöü ß.txt"))));
+    // Trace lines come with code 0 and no error was reported.
+    EXPECT_FALSE(Rec.Messages.isEmpty());
+    for (const auto &m : Rec.Messages)
+        EXPECT_EQ(m.first, 0);
+
+    Rec.Events.clear();
+    Rec.NewFiles.clear();
+    ASSERT_EQ(Zip.Test(), 0);
+    EXPECT_EQ(Rec.NewFiles.size(), 5);
+    EXPECT_EQ(Rec.Events.first(), QStringLiteral("TotalSize2Process"));
+    EXPECT_EQ(Rec.Events.last(), QStringLiteral("EndOfBatch"));
+    EXPECT_EQ(Rec.Events.count(QStringLiteral("NewFile")), 5);
+}
+
+TEST_F(ZipMasterTest, UpdateReplacesNewerAddsNewAndCopiesTheRest)
+{
+    for (const QString &password : {QString(), QStringLiteral("Kennwort")}) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(Zip.ZipFileName);
+        WriteFile(Src(QStringLiteral("brief.txt")), Text(2000, QStringLiteral("brief")), 1700000000);
+        QFile::remove(Src(QStringLiteral("neu.txt")));
+        Zip.Password = password;
+        Zip.AddOptions = AddDirNames | AddHiddenFiles | (password.isEmpty() ? 0u : unsigned(AddEncrypt));
+        ASSERT_EQ(Zip.Add(), 0);
+        const QStringList before = Entries(Zip.ZipFileName);
+
+        WriteFile(Src(QStringLiteral("brief.txt")), Text(10, QStringLiteral("neuer Brief")), 1700000100);
+        WriteFile(Src(QStringLiteral("neu.txt")), "ganz neu", 1700000100);
+        Rec.NewFiles.clear();
+        Zip.AddOptions |= AddUpdate;
+        ASSERT_EQ(Zip.Add(), 0);
+        QStringList compressed = Rec.NewFiles;
+        compressed.sort();
+        EXPECT_EQ(compressed, (QStringList{Src(QStringLiteral("brief.txt")), Src(QStringLiteral("neu.txt"))}));
+        ExpectReadersAccept(Zip.ZipFileName, password);
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("brief.txt")), password),
+                  Text(10, QStringLiteral("neuer Brief")));
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("neu.txt")), password), QByteArray("ganz neu"));
+        // The untouched entries are the same stored bytes as before (same checksum and compressed size).
+        const QStringList after = Entries(Zip.ZipFileName);
+        EXPECT_EQ(after.size(), before.size() + 1);
+        for (const QString &line : before) {
+            if (!line.startsWith(Entry(QStringLiteral("brief.txt")) + QLatin1Char('|'))) {
+                EXPECT_TRUE(after.contains(line)) << line.toStdString();
+            }
+        }
+        EXPECT_EQ(Zip.Test(), 0);
+    }
+}
+
+TEST_F(ZipMasterTest, TestFindsDamageAndWrongPasswords)
+{
+    Zip.Password = QStringLiteral("richtig");
+    Zip.AddOptions |= AddEncrypt;
+    ASSERT_EQ(Zip.Add(), 0);
+    Zip.Password = QStringLiteral("falsch");
+    EXPECT_GT(Zip.Test(), 0);
+    EXPECT_TRUE(Rec.HasCode(zmPasswordError));
+
+    // A password handler that knows better gets its chance.
+    Rec.Messages.clear();
+    Zip.OnPasswordError = [](QString &password) { password = QStringLiteral("richtig"); };
+    EXPECT_EQ(Zip.Test(), 0);
+
+    // A damaged byte in stored data is found by the checksum.
+    Zip.Password.clear();
+    Zip.AddOptions = AddDirNames | AddHiddenFiles;
+    Zip.AddCompLevel = 0;
+    QFile::remove(Zip.ZipFileName);
+    ASSERT_EQ(Zip.Add(), 0);
+    QFile file(Zip.ZipFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("brief Zeile 1000");
+    ASSERT_GT(at, 0);
+    bytes[at] = 'X';
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    Rec.Messages.clear();
+    EXPECT_EQ(Zip.Test(), 1);
+    EXPECT_TRUE(Rec.HasCode(zmCrcError));
+}
+
+TEST_F(ZipMasterTest, AFileThatGrowsWhileReadIsReportedAndNotOfferedForDeletion)
+{
+    const QString big = Src(QStringLiteral("wächst.log"));
+    WriteFile(big, Text(40000, QStringLiteral("log")));
+    bool grown = false;
+    Zip.OnProgress = [&](TZipProgressKind kind, const QString &name, qint64) {
+        if (kind == TZipProgressKind::ProgressUpdate && name == big && !grown) {
+            grown = true;
+            QFile file(big);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(Text(1000, QStringLiteral("mehr")));
+        }
+    };
+    Zip.AddOptions |= AddMove;
+    ASSERT_EQ(Zip.Add(), 0);
+    ASSERT_TRUE(grown);
+    bool reported = false;
+    for (const auto &m : Rec.Messages)
+        reported = reported ||
+                   (m.second.contains(QStringLiteral("file size changed while zipping")) && m.second.contains(big));
+    EXPECT_TRUE(reported);
+    ExpectReadersAccept(Zip.ZipFileName);
+    EXPECT_FALSE(Zip.StoredFiles().contains(big));
+    EXPECT_TRUE(Zip.StoredFiles().contains(Src(QStringLiteral("brief.txt"))));
+    // Moving deletes only after the caller decides, and only what was stored unchanged.
+    EXPECT_TRUE(QFileInfo::exists(Src(QStringLiteral("brief.txt"))));
+    EXPECT_EQ(Zip.DeleteStoredFiles(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Src(QStringLiteral("brief.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(big));
+}
+
+TEST_F(ZipMasterTest, AVanishedFileIsLeftOutWithAnError)
+{
+    const QString gone = Src(QStringLiteral("ohne_punkt"));
+    Zip.OnProgress = [&](TZipProgressKind kind, const QString &, qint64) {
+        if (kind == TZipProgressKind::NewFile)
+            QFile::remove(gone);
+    };
+    EXPECT_EQ(Zip.Add(), 1);
+    EXPECT_TRUE(Rec.HasCode(zmOpenFailed));
+    ExpectReadersAccept(Zip.ZipFileName);
+    EXPECT_FALSE(Names().contains(Entry(QStringLiteral("ohne_punkt"))));
+    EXPECT_EQ(Names().size(), 4);
+}
+
+TEST_F(ZipMasterTest, CancelLeavesTheDestinationAsItWas)
+{
+    ASSERT_EQ(Zip.Add(), 0);
+    QFile original(Zip.ZipFileName);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    WriteFile(Src(QStringLiteral("brief.txt")), Text(3000, QStringLiteral("anders")), 1700000200);
+    WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(400000, 9), 1700000200);
+    struct TCase
+    {
+        unsigned Options;
+        bool Exists;
+    };
+    for (const TCase c : {TCase{AddDirNames | AddHiddenFiles | AddUpdate, true}, TCase{AddDirNames, false}}) {
+        if (!c.Exists)
+            QFile::remove(Zip.ZipFileName);
+        Rec.Messages.clear();
+        Zip.AddOptions = c.Options;
+        Zip.ProcessMessages = [this] { Zip.Cancel(); };
+        EXPECT_GT(Zip.Add(), 0);
+        EXPECT_TRUE(Zip.Cancelled());
+        EXPECT_TRUE(Rec.HasCode(zmCancelled));
+        EXPECT_TRUE(Zip.StoredFiles().isEmpty());
+        if (c.Exists) {
+            ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+            EXPECT_EQ(original.readAll(), before);
+            original.close();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(Zip.ZipFileName));
+        }
+        EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
+    }
+}
+
+TEST_F(ZipMasterTest, EngineVersionIsLibzipsAsAnInteger)
+{
+    EXPECT_EQ(TZipMaster::DllVersion(),
+              LIBZIP_VERSION_MAJOR * 10000 + LIBZIP_VERSION_MINOR * 100 + LIBZIP_VERSION_MICRO);
+}
+
+} // namespace
