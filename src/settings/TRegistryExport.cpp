@@ -54,14 +54,30 @@ bool ReadQuoted(const QString &line, qsizetype &pos, QChar close, QString &out)
         }
         const QChar e = line.at(pos++);
         switch (e.unicode()) {
-        case u'n': out += u'\n'; break;
-        case u'r': out += u'\r'; break;
-        case u't': out += u'\t'; break;
-        case u'a': out += u'\a'; break;
-        case u'b': out += u'\b'; break;
-        case u'f': out += u'\f'; break;
-        case u'v': out += u'\v'; break;
-        case u'e': out += QChar(0x1B); break;
+        case u'n':
+            out += u'\n';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        case u't':
+            out += u'\t';
+            break;
+        case u'a':
+            out += u'\a';
+            break;
+        case u'b':
+            out += u'\b';
+            break;
+        case u'f':
+            out += u'\f';
+            break;
+        case u'v':
+            out += u'\v';
+            break;
+        case u'e':
+            out += QChar(0x1B);
+            break;
         case u'x': {
             int value = 0;
             int digits = 0;

@@ -9,8 +9,8 @@
 struct TRegistryValue
 {
     enum Type : int {
-        None = 0,      // REG_NONE, "hex(0):"
-        String = 1,    // REG_SZ, "..." or "hex(1):"
+        None = 0,   // REG_NONE, "hex(0):"
+        String = 1, // REG_SZ, "..." or "hex(1):"
         ExpandString = 2,
         Binary = 3,
         DWord = 4,
@@ -45,5 +45,5 @@ public:
 
 private:
     using TValues = QHash<QString, TRegistryValue>; // by lower-case value name
-    QHash<QString, TValues> FKeys;                   // by lower-case full path, root spelled out
+    QHash<QString, TValues> FKeys;                  // by lower-case full path, root spelled out
 };

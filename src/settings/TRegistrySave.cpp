@@ -34,9 +34,9 @@ const TRegistryValue *TRegistrySave::Value(const QString &name) const
         FParsedSize = info.size();
     }
     // A 32-bit program on 64-bit Windows finds its machine-wide key below Wow6432Node.
-    for (const QString &path : {FKeyPath, QString(FKeyPath).replace(QStringLiteral("Software\\"),
-                                                                    QStringLiteral("Software\\Wow6432Node\\"),
-                                                                    Qt::CaseInsensitive)}) {
+    for (const QString &path :
+         {FKeyPath, QString(FKeyPath).replace(QStringLiteral("Software\\"), QStringLiteral("Software\\Wow6432Node\\"),
+                                              Qt::CaseInsensitive)}) {
         if (FExport->HasMachineKey(path))
             return FExport->MachineValue(path, name);
     }
@@ -49,9 +49,8 @@ bool TRegistrySave::KeyExists() const
     if (!FExport)
         return false;
     return FExport->HasMachineKey(FKeyPath) ||
-           FExport->HasMachineKey(QString(FKeyPath).replace(QStringLiteral("Software\\"),
-                                                            QStringLiteral("Software\\Wow6432Node\\"),
-                                                            Qt::CaseInsensitive));
+           FExport->HasMachineKey(QString(FKeyPath).replace(
+               QStringLiteral("Software\\"), QStringLiteral("Software\\Wow6432Node\\"), Qt::CaseInsensitive));
 }
 
 QString TRegistrySave::ReadString(const QString &name) const

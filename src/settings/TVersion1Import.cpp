@@ -25,8 +25,7 @@ TVersion1Import::TVersion1Import(TCustomBackupFile &record, TUserPrompts &prompt
     : FRecord(record)
     , FPrompts(prompts)
     , FView(view)
-{
-}
+{}
 
 bool TVersion1Import::Execute(TRegistrySave &registry)
 {

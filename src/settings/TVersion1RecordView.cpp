@@ -6,8 +6,7 @@
 
 TVersion1RecordView::TVersion1RecordView(TCustomBackupFile &record)
     : FRecord(record)
-{
-}
+{}
 
 QString TVersion1RecordView::AskRegistryFile()
 {
