@@ -9,7 +9,6 @@
 
 class TZipMaster;
 class TUserPrompts;
-class TDriveTypes;
 
 enum TBackupEventKind : std::uint8_t {
     bkStart = 0,
@@ -50,8 +49,8 @@ public:
     TDirList &Files() { return FFiles; }
     TZipMaster &ZipMaster() { return *FZipMaster; }
     void SetPrompts(TUserPrompts *prompts);
-    // Tells CD-ROM drives, where an archive is never updated. Borrowed; without it every drive is fixed.
-    void SetDriveTypes(const TDriveTypes *drives) { FDrives = drives; }
+    // Whether a folder lies on a CD-ROM drive, where an archive is never updated. Unset: no folder does.
+    std::function<bool(const QString &directory)> IsCdRom;
 
     QString DestDir() const { return FDestDir; }
     void SetDestDir(const QString &directory); // one trailing "/" removed
@@ -104,7 +103,6 @@ private:
     TDirList FFiles;
     std::unique_ptr<TZipMaster> FZipMaster;
     TUserPrompts *FPrompts = nullptr;
-    const TDriveTypes *FDrives = nullptr;
     QString FDestDir;
     bool FCancelled = false;
     bool FBusy = false;

@@ -1,12 +1,359 @@
 #include "engine/TBackupRun.h"
 
 #include "engine/TBackupLog.h"
+#include "engine/TBackupNaming.h"
+#include "engine/TLogHeader.h"
+#include "engine/TRemoteCopy.h"
+#include "engine/TRunView.h"
+#include "platform/EQuarvoError.h"
+#include "platform/NumberFormat.h"
+#include "platform/TClock.h"
+#include "platform/TUserPrompts.h"
+#include "settings/TCustomBackupFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+const QString WorkingFileName = QStringLiteral("QBackup.tmp");
+
+int RoundPercent(double part, double total)
+{
+    if (total <= 0)
+        return 0;
+    return int(std::nearbyint(part / total * 100.0));
+}
+
+} // namespace
 
 TBackupRun::TBackupRun(TRunView &view, TUserPrompts &prompts)
     : FView(view)
     , FPrompts(prompts)
     , FLog(std::make_unique<TBackupLog>())
     , FBackup(std::make_unique<TBackup>(&prompts))
-{}
+{
+    FBackup->ProcessMessages = [this] { FView.ProcessMessages(); };
+}
 
 TBackupRun::~TBackupRun() = default;
+
+void TBackupRun::SetClock(const TClock *clock)
+{
+    FClock = clock;
+    FLog = std::make_unique<TBackupLog>(clock);
+}
+
+bool TBackupRun::Busy() const
+{
+    return FBackup->Busy();
+}
+
+bool TBackupRun::Cancelled() const
+{
+    return FBackup->Cancelled();
+}
+
+QString TBackupRun::SetName() const
+{
+    return FRecord ? FRecord->CurrentSet() : QString();
+}
+
+QString TBackupRun::Stamp() const
+{
+    return FLog->Timestamp();
+}
+
+bool TBackupRun::ActionExecBackupExecute()
+{
+    FView.SetAutoShutdownChecked(false);
+    RunBackup(false);
+    return FView.AutoShutdownChecked();
+}
+
+void TBackupRun::ActionCancelBackupExecute()
+{
+    const QString text = QStringLiteral("Backup wird abgebrochen...");
+    FView.SetStatusText(text);
+    FView.AddMessage(skCancel, text);
+    FBackup->Cancel();
+    FView.ShowTrayBalloon(3, 1000, QStringLiteral("Backup wird abgebrochen"), QStringLiteral("Satz: ") + SetName());
+}
+
+void TBackupRun::RunBackup(bool Automatic)
+{
+    if (!FRecord)
+        return;
+    TCustomBackupFile &set = *FRecord;
+    FErrorText.clear();
+
+    FBackup->SetTempDir(set.TempDir());
+    FBackupWarnings = false;
+    const bool wasHidden = FView.Hidden();
+    const bool background = set.BackgroundBackup();
+    if (!background)
+        FView.SetHidden(false);
+    FView.SetBackupTimerEnabled(false);
+    FView.ClearMessages();
+    FView.SetButtonState(0);
+    FView.SetAutoShutdownVisible(true);
+    if (!(background && Automatic))
+        FView.ShowStatusWindow();
+    FView.UpdateControls();
+
+    QString error;
+    try {
+        Steps(Automatic);
+    } catch (const EQuarvoError &e) {
+        error = e.Message();
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+
+    const QString setText = QStringLiteral("Satz: ") + SetName();
+    if (FBackupWarnings) {
+        FView.ShowTrayBalloon(3, 3000, QStringLiteral("Fehler oder Warnungen beim Backup"),
+                              setText + QStringLiteral("\rDetails finden Sie im Protokoll"));
+        FView.AddMessage(skWarning, QStringLiteral("Backup mit Warnungen oder Fehlern beendet"));
+    } else {
+        FView.ShowTrayBalloon(1, 1000, QStringLiteral("Backup beendet"), setText);
+        FView.AddMessage(skFinished, QStringLiteral("Backup beendet"));
+    }
+
+    FView.SetHidden(wasHidden);
+    FView.EnableControls(true);
+    if (SetProcessPriority)
+        SetProcessPriority(32);
+    FView.SetBackupTimerEnabled(FView.AutoBackup());
+    FView.RestoreCursor();
+
+    if (!error.isEmpty()) {
+        FErrorText = error;
+        if (FView.AutoBackup()) {
+            FView.SetAutoBackup(false);
+            FPrompts.Error(error);
+            FPrompts.Show({TPromptKind::Information, QStringLiteral("Es wurde auf manuelles Backup umgestellt."),
+                           pbOK | pbHelp, 255, pbOK});
+        } else {
+            FPrompts.Error(error);
+        }
+        FView.UpdateControls();
+    }
+
+    if (Automatic && !FView.AutoShutdownChecked())
+        FView.HideStatusWindow();
+    else
+        FView.SetButtonState(1);
+}
+
+void TBackupRun::Steps(bool Automatic)
+{
+    (void)Automatic;
+    TCustomBackupFile &set = *FRecord;
+    FView.AddMessage(skInformation, QStringLiteral("Start Backup"));
+    const QString destDir = set.DestDir();
+    FView.AddMessage(DestinationKind ? DestinationKind(destDir) : int(skDestFixed),
+                     QStringLiteral("Sicherung nach ") + destDir);
+    if (SetProcessPriority)
+        SetProcessPriority(set.Priority());
+
+    FBackup->OnBackupEvent = [this](TBackup &, TBackupEventKind kind, const QString &fileName, qint64 fileDone,
+                                    qint64 fileSize, qint64 fileNumber, qint64 totalFiles, qint64 batchDone,
+                                    qint64 totalSize) {
+        FBackupEvent(kind, fileName, fileDone, fileSize, fileNumber, totalFiles, batchDone, totalSize);
+    };
+    FBackup->OnMessage = [this](int code, const QString &text) { FZipMasterMessage(code, text); };
+
+    const bool ftp = set.UseFTP();
+    if (ftp) {
+        if (!FRemote)
+            throw EQuarvoError(
+                QStringLiteral("Die Sicherung auf einen FTP-Server ist in dieser Programmversion nicht verfügbar. "
+                               "Bitte wählen Sie ein Zielverzeichnis."));
+        FRemote->TestConnection(set, FView);
+    }
+    if (!ftp && !QFileInfo(destDir).isDir())
+        throw EQuarvoError(QStringLiteral("Zielverzeichnis \"%1\" existiert nicht").arg(destDir));
+
+    TDirList &files = FBackup->Files();
+    files.Clear();
+    FView.SetStatusText(QStringLiteral("Suche Dateien..."));
+    FView.ProcessMessages();
+
+    const QString settingsFile = set.FileName();
+    if (!set.MoveFiles())
+        files.AddFile(settingsFile);
+
+    const QString settingsFolder = QFileInfo(settingsFile).absolutePath();
+    FLog->StartLog(TBackupLog::LogFileFor(settingsFolder, set.CurrentSet()));
+    FLog->ClearLog();
+    TLogHeader header;
+    header.DllVersion = TBackup::DllVersion();
+    FSourceBytes = header.Write(set, *FLog, [this](const QString &warning) {
+        FView.AddMessage(skWarning, warning);
+        FBackupWarnings = true;
+    });
+
+    const bool excludeRecycler = !set.IncludeRecycler();
+    const bool subDirs = set.SubDirs();
+    for (const QString &source : set.SourceList()) {
+        const QFileInfo info(source);
+        if (info.isDir()) {
+            files.AddDir(source, QStringLiteral("*.*"), excludeRecycler, subDirs);
+        } else if (info.exists()) {
+            files.AddFile(source);
+        } else {
+            FBackupWarnings = true;
+            FLog->AddDetailLine(0, Stamp() + QStringLiteral("Quellobjekt \"%1\" existiert nicht").arg(source));
+        }
+    }
+
+    FBackup->SetPassword(set.Password());
+    FBackup->MoveFiles = set.MoveFiles();
+    FBackup->Test = set.Test();
+    FBackup->SetCompression(set.Compression());
+    FBackup->Trace = set.LogDetail() == 3;
+
+    if (ftp) {
+        const QString tempDir = set.TempDir();
+        FBackup->SetDestDir(tempDir);
+        // A working file left by a failed transfer is replaced, never added to.
+        const QString working = FBackup->DestDir() + u'/' + WorkingFileName;
+        if (QFileInfo::exists(working) && !QFile::remove(working))
+            throw EQuarvoError(QStringLiteral("Die Arbeitsdatei \"%1\" kann nicht ersetzt werden.")
+                                   .arg(QDir::toNativeSeparators(working)));
+        FBackup->ZipNew(WorkingFileName);
+        FRemote->Upload(set, FView, working);
+    } else {
+        FBackup->SetDestDir(destDir);
+        const TBackupNaming naming(set);
+        if (set.Span())
+            FBackup->ZipSpan(naming.SpanName(), set.SpanErase());
+        else if (set.UseOldBackup())
+            FBackup->ZipUpdate(naming.NextUpdateName());
+        else
+            FBackup->ZipNew(naming.NextBackupName());
+    }
+
+    const TDateTime now = FClock ? FClock->Now() : TSystemClock().Now();
+    if (!FBackup->Cancelled())
+        set.SetLastBackup(now);
+
+    if (NextBackupTime) {
+        QString text;
+        try {
+            text = QStringLiteral("nächstes Backup: %1").arg(DateTime::FormatTimestamp(NextBackupTime(set)));
+        } catch (const std::exception &) {
+            return; // no next time: no line
+        }
+        FLog->AddHeaderLine(1, text);
+        FView.AddMessage(skInformation, text);
+    }
+}
+
+void TBackupRun::SetProgress(int position)
+{
+    FProgressPosition = position;
+    FView.SetProgressPosition(position);
+}
+
+void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qint64 fileDone, qint64 fileSize,
+                              qint64 fileNumber, qint64 totalFiles, qint64 batchDone, qint64 totalSize)
+{
+    (void)fileDone;
+    (void)totalFiles;
+    FView.EnableControls(false);
+    FView.SetCancelEnabled(true);
+    FView.ProcessMessages();
+
+    const auto phase = [this](const QString &text) {
+        FView.SetStatusText(text);
+        FView.AddMessage(skInformation, text);
+        FLog->AddHeaderLine(1, Stamp() + text);
+    };
+    const QString shortName = fileName.mid(fileName.lastIndexOf(u'/') + 1);
+
+    switch (kind) {
+    case bkStart:
+        FView.SetStatusText(QStringLiteral("Backup gestartet"));
+        FProgressMin = 0;
+        FProgressMax = 100;
+        FView.SetProgressRange(0, 100);
+        SetProgress(0);
+        FBytesRead = 0;
+        FView.ShowTrayBalloon(1, 1000, QStringLiteral("Backup gestartet"), QStringLiteral("Satz: ") + SetName());
+        break;
+    case bkCompressFile:
+        FView.SetStatusText(QStringLiteral("Komprimiere ") + shortName);
+        FView.AddCompressFile(fileName);
+        FLog->AddDetailLine(2, Stamp() + QStringLiteral("Komprimiere ") + fileName);
+        FBytesRead += double(fileSize);
+        break;
+    case bkTestFile:
+        FView.SetStatusText(QStringLiteral("Teste ") + shortName);
+        FView.AddTestFile(fileName);
+        FLog->AddDetailLine(2, Stamp() + QStringLiteral("Teste ") + fileName);
+        break;
+    case bkTestStart:
+        phase(QStringLiteral("Test der Zipdatei"));
+        break;
+    case bkCompressEnd:
+        phase(QStringLiteral("Komprimieren beendet"));
+        break;
+    case bkCopyStart:
+        phase(QStringLiteral("Kopieren nach ") + fileName);
+        break;
+    case bkCopyEnd:
+        phase(QStringLiteral("Kopieren beendet"));
+        break;
+    case bkTestEnd:
+        phase(QStringLiteral("Testen beendet"));
+        break;
+    case bkProgress:
+        if (FBackup->State() == bsZipping)
+            SetProgress(RoundPercent(double(batchDone), double(FSourceBytes)));
+        else
+            SetProgress(RoundPercent(double(batchDone), double(totalSize)));
+        break;
+    case bkArchiveName:
+        break;
+    case bkEnd:
+        FView.SetStatusText(QStringLiteral("Backup beendet"));
+        FLog->AddHeaderLine(1, Stamp() + QStringLiteral("Backup beendet"));
+        FLog->AddHeaderLine(1, QStringLiteral("%1 Dateien gesichert.").arg(fileNumber));
+        FLog->AddHeaderLine(1, QStringLiteral("%1 MB gelesen.").arg(NumberFormat::Number(FBytesRead / 1024 / 1024, 2)));
+        FView.EnableControls(true);
+        FView.SetCancelEnabled(false);
+        FProgressMin = 1;
+        FProgressMax = 10;
+        FView.SetProgressRange(1, 10);
+        FView.SetProgressStep(1);
+        SetProgress(1);
+        break;
+    }
+
+    const double percent = FProgressMax > 0 ? double(FProgressPosition) / FProgressMax * 100.0 : 0.0;
+    FView.SetTrayTip(QStringLiteral("%1 % von \"%2\" gesichert").arg(NumberFormat::Number(percent, 0), SetName()),
+                     TTrayIcon::RunImage);
+    if (kind == bkEnd)
+        FView.SetTrayTip(QStringLiteral("Quarvo Backup"), TTrayIcon::ApplicationIcon);
+    FView.ProcessMessages();
+}
+
+void TBackupRun::FZipMasterMessage(int code, const QString &text)
+{
+    const bool sizeChanged = text.contains(QStringLiteral("file size changed while zipping"));
+    FBackupWarnings = FBackupWarnings || code > 0 || sizeChanged;
+    const auto report = [&] {
+        const QString line = Stamp() + QStringLiteral("Code: %1 %2").arg(QString::number(code), text);
+        FLog->AddDetailLine(0, line);
+        FLog->AddHeaderLine(0, line);
+        FView.AddMessage(skWarning, QStringLiteral("Fehler: ") + text);
+    };
+    if (code > 0 || FBackup->Trace)
+        report();
+    if (sizeChanged)
+        report();
+}

@@ -13,7 +13,6 @@ class TBackupLog;
 class TRunView;
 class TUserPrompts;
 class TClock;
-class TDriveTypes;
 class TRemoteCopy;
 
 // One backup run of the current set: collects the sources, writes the log, chooses the archive name, drives the
@@ -29,10 +28,11 @@ public:
 
     void SetRecord(TCustomBackupFile *record) { FRecord = record; }
     void SetClock(const TClock *clock);
-    void SetDriveTypes(const TDriveTypes *drives);
     // Without one, a set that copies to an FTP server fails with an error.
     void SetRemoteCopy(TRemoteCopy *remote) { FRemote = remote; }
 
+    // The status kind of the destination's drive: 4 fixed or other, 5 removable, 6 CD-ROM, 7 network. Unset: 4.
+    std::function<int(const QString &directory)> DestinationKind;
     // Sets the process priority class (32 normal, 64 low, 128 high, 256 real time).
     std::function<void(int priorityClass)> SetProcessPriority;
     // The set's next scheduled time; throws when there is none. Without it no "nächstes Backup" line is written.
@@ -74,7 +74,6 @@ private:
     TUserPrompts &FPrompts;
     TCustomBackupFile *FRecord = nullptr;
     const TClock *FClock = nullptr;
-    const TDriveTypes *FDrives = nullptr;
     TRemoteCopy *FRemote = nullptr;
     std::unique_ptr<TBackupLog> FLog;
     std::unique_ptr<TBackup> FBackup;

@@ -1,1 +1,172 @@
 #include "engine/TLogHeader.h"
+
+#include "engine/TBackupLog.h"
+#include "platform/EQuarvoError.h"
+#include "platform/NumberFormat.h"
+#include "settings/TCustomBackupFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
+#include <QSysInfo>
+
+namespace {
+
+void AddSizes(const QString &directory, bool withSubdirs, TLogHeader::TSourceSize &result, QSet<QString> &visited)
+{
+    const QString canonical = QFileInfo(directory).canonicalFilePath();
+    if (visited.contains(canonical))
+        return;
+    visited.insert(canonical);
+    const QFileInfoList entries = QDir(directory).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &info : entries) {
+        const bool dotName = info.fileName().startsWith(u'.');
+        if (info.isDir()) {
+            if (!dotName && withSubdirs)
+                AddSizes(info.filePath(), withSubdirs, result, visited);
+            continue;
+        }
+        result.Bytes += info.size();
+        if (!dotName)
+            ++result.Files;
+    }
+}
+
+// The size warning applies above these many MiB, by compression setting.
+double SizeLimitMiB(int compression)
+{
+    switch (compression) {
+    case 0:
+        return 4096;
+    case 1:
+        return 6144;
+    case 2:
+        return 7168;
+    case 3:
+        return 8192;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+TLogHeader::TSourceSize TLogHeader::SourceSize(const QString &path, bool withSubdirs)
+{
+    TSourceSize result;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        QSet<QString> visited;
+        AddSizes(path, withSubdirs, result, visited);
+    } else if (info.exists()) {
+        result.Bytes = info.size();
+    }
+    return result;
+}
+
+QString TLogHeader::FreeSpaceText(const QString &directory)
+{
+    // A folder that does not exist (yet) shows the space of the nearest folder above it that does.
+    QFileInfo info(directory);
+    while (!info.exists() && !info.absoluteFilePath().isEmpty() && info.absoluteFilePath() != u"/")
+        info = QFileInfo(info.absolutePath());
+    const QStorageInfo storage(info.absoluteFilePath());
+    const double kib = storage.isValid() ? double(storage.bytesAvailable()) / 1024.0 : 0.0;
+    if (kib >= 1048576.0)
+        return NumberFormat::Number(kib / 1048576.0, 2) + QStringLiteral(" GB");
+    if (kib >= 1024.0)
+        return NumberFormat::Number(kib / 1024.0, 2) + QStringLiteral(" MB");
+    return NumberFormat::Number(kib, 2) + QStringLiteral(" KB");
+}
+
+QString TLogHeader::CompressionName(int compression)
+{
+    switch (compression) {
+    case 0:
+        return QStringLiteral("keine");
+    case 1:
+        return QStringLiteral("minimal");
+    case 2:
+        return QStringLiteral("mittel");
+    case 3:
+        return QStringLiteral("maximal");
+    default:
+        return QString();
+    }
+}
+
+QString TLogHeader::KernelVersionText()
+{
+    QString release = QSysInfo::kernelVersion();
+    // "6.1.0-13-amd64" → "6.1"
+    const QStringList parts = release.split(u'.');
+    if (parts.size() >= 2)
+        release = parts.at(0) + u'.' + parts.at(1).section(u'-', 0, 0);
+    return QStringLiteral("Linux (%1)").arg(release);
+}
+
+qint64 TLogHeader::Write(const TCustomBackupFile &set, TBackupLog &log,
+                         const std::function<void(const QString &)> &sizeWarning)
+{
+    log.SetDetailLevel(set.LogDetail());
+    const auto line = [&log](const QString &text) { log.AddHeaderLine(1, text); };
+    line(QStringLiteral("Quarvo Backup %1").arg(FileVersion));
+    line(QString(67, u'*'));
+    try {
+        line(QStringLiteral("letztes Backup: %1").arg(DateTime::FormatTimestamp(set.LastBackup())));
+    } catch (const EQuarvoError &) {
+        // a set without a readable last backup has no such line
+    }
+    line(QStringLiteral("Satz: \"%1\"").arg(set.CurrentSet()));
+    if (set.UseFTP()) {
+        line(QStringLiteral("FTP-Host: \"%1\"").arg(set.FTPHost()));
+        line(QStringLiteral("FTP-Verzeichnis: \"%1\"").arg(set.FTPDirectory()));
+        if (!set.FTPProxy().isEmpty()) {
+            line(QStringLiteral("FTP-Proxy: \"%1\"").arg(set.FTPProxy()));
+            line(QStringLiteral("FTP-ProxyPort: \"%1\"").arg(set.FTPProxyPort()));
+        }
+        line(QStringLiteral("WINSOCK:"));
+    } else {
+        line(QStringLiteral("Zielverzeichnis: \"%1\" %2 frei").arg(set.DestDir(), FreeSpaceText(set.DestDir())));
+    }
+    const QString tempDir = set.TempDir();
+    if (!tempDir.isEmpty())
+        line(QStringLiteral("Tempverzeichnis: \"%1\" %2 frei").arg(tempDir, FreeSpaceText(tempDir)));
+    else
+        line(QStringLiteral("kein Tempverzeichnis eingestellt"));
+    const int compression = set.Compression();
+    line(QStringLiteral("Kompressionsrate: \"%1\"").arg(CompressionName(compression)));
+    line(QStringLiteral("ZipDLL-Version: %1").arg(DllVersion));
+    line(QStringLiteral("Windows-Version: %1")
+             .arg(SystemVersionText.isEmpty() ? KernelVersionText() : SystemVersionText));
+    static const QString details[] = {QStringLiteral("keine"), QStringLiteral("ohne Details"),
+                                      QStringLiteral("mit Details"), QStringLiteral("mit Trace-Details")};
+    const int level = log.DetailLevel();
+    line(QStringLiteral("Protokolldetails: %1").arg(level >= 0 && level <= 3 ? details[level] : QString()));
+    line(QStringLiteral("Quellobjekte:"));
+
+    qint64 sourceBytes = 0;
+    const bool withSubdirs = set.SubDirs();
+    for (const QString &source : set.SourceList()) {
+        const TSourceSize size = SourceSize(source, withSubdirs);
+        line(QStringLiteral("%1 %2 MB, %3 Dateien")
+                 .arg(source, NumberFormat::Number(double(size.Bytes) / 1024.0 / 1024.0, 2), QString::number(size.Files)));
+        sourceBytes += size.Bytes;
+    }
+
+    const double limit = SizeLimitMiB(compression);
+    if (limit >= 0 && double(sourceBytes) / 1024.0 / 1024.0 > limit) {
+        const QString warning =
+            QStringLiteral("Warnung: Die Zip-Datei im Zielverzeichnis kann nicht größer als 4 GB werden, die zu "
+                           "sichernde Datenmenge ist %1 GB groß!")
+                .arg(NumberFormat::Number(double(sourceBytes) / 1024.0 / 1024.0 / 1024.0, 2));
+        line(log.Timestamp() + warning);
+        if (sizeWarning)
+            sizeWarning(warning);
+    }
+    line(log.Timestamp() + QStringLiteral("Backup gestartet"));
+    line(QString());
+    return sourceBytes;
+}
