@@ -9,6 +9,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/TClock.h"
 #include "platform/TUserPrompts.h"
+#include "schedule/NextBackupTime.h"
 #include "settings/TCustomBackupFile.h"
 
 #include <QDir>
@@ -36,6 +37,10 @@ TBackupRun::TBackupRun(TRunView &view, TUserPrompts &prompts)
     , FBackup(std::make_unique<TBackup>(&prompts))
 {
     FBackup->ProcessMessages = [this] { FView.ProcessMessages(); };
+    NextBackupTime = [this](const TCustomBackupFile &set) {
+        const TSystemClock systemClock;
+        return ::NextBackupTime(set, set.CurrentSet(), FClock ? *FClock : static_cast<const TClock &>(systemClock));
+    };
 }
 
 TBackupRun::~TBackupRun() = default;

@@ -152,7 +152,8 @@ qint64 TLogHeader::Write(const TCustomBackupFile &set, TBackupLog &log,
     for (const QString &source : set.SourceList()) {
         const TSourceSize size = SourceSize(source, withSubdirs);
         line(QStringLiteral("%1 %2 MB, %3 Dateien")
-                 .arg(source, NumberFormat::Number(double(size.Bytes) / 1024.0 / 1024.0, 2), QString::number(size.Files)));
+                 .arg(source, NumberFormat::Number(double(size.Bytes) / 1024.0 / 1024.0, 2),
+                      QString::number(size.Files)));
         sourceBytes += size.Bytes;
     }
 
