@@ -2,51 +2,13 @@
 
 #include "platform/EQuarvoError.h"
 #include "platform/TClock.h"
+#include "platform/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-// Characters of the bytes 0x80..0x9F in Windows-1252; the five undefined bytes map to the C1 controls.
-constexpr char16_t HighBlock[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QByteArray Encode1252(QStringView text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        char byte = '?';
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            byte = char(u);
-        } else {
-            for (int i = 0; i < 32; ++i) {
-                if (HighBlock[i] == u) {
-                    byte = char(0x80 + i);
-                    break;
-                }
-            }
-        }
-        bytes.append(byte);
-    }
-    return bytes;
-}
-
-QString Decode1252(QByteArrayView bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        text.append(u >= 0x80 && u < 0xA0 ? QChar(HighBlock[u - 0x80]) : QChar(char16_t(u)));
-    }
-    return text;
-}
 
 QString SafeFileName(QString name)
 {
@@ -136,7 +98,7 @@ void TBackupLog::AddLines(QStringList &pane, QStringList *detailList, char marke
             if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
                 throw EQuarvoError(QStringLiteral("Die Protokolldatei \"%1\" kann nicht geöffnet werden: %2")
                                        .arg(QDir::toNativeSeparators(FLogFileName), log.errorString()));
-            const QByteArray line = marker + Encode1252(part) + "\r\n";
+            const QByteArray line = marker + Windows1252::Encode(part) + "\r\n";
             written = log.write(line) == line.size() && log.flush();
             if (!written) {
                 const QString error = QStringLiteral("Fehler beim Schreiben der Protokolldatei \"%1\": %2")
@@ -171,8 +133,8 @@ void TBackupLog::ReadLog(const QString &path, QStringList &header, QStringList &
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.startsWith('H'))
-            header.append(Decode1252(QByteArrayView(line).sliced(line.isEmpty() ? 0 : 1)));
+            header.append(Windows1252::Decode(QByteArrayView(line).sliced(line.isEmpty() ? 0 : 1)));
         else
-            detail.append(Decode1252(QByteArrayView(line).sliced(line.isEmpty() ? 0 : 1)));
+            detail.append(Windows1252::Decode(QByteArrayView(line).sliced(line.isEmpty() ? 0 : 1)));
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/TRunView.h"
 #include "platform/EQuarvoError.h"
 #include "platform/NumberFormat.h"
+#include "platform/ProgramVersion.h"
 #include "platform/TClock.h"
 #include "platform/TUserPrompts.h"
 #include "schedule/NextBackupTime.h"
@@ -343,7 +344,7 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
     FView.SetTrayTip(QStringLiteral("%1 % von \"%2\" gesichert").arg(NumberFormat::Number(percent, 0), SetName()),
                      TTrayIcon::RunImage);
     if (kind == bkEnd)
-        FView.SetTrayTip(QStringLiteral("Quarvo Backup"), TTrayIcon::ApplicationIcon);
+        FView.SetTrayTip(ProgramVersion::ProductName(), TTrayIcon::ApplicationIcon);
     FView.ProcessMessages();
 }
 

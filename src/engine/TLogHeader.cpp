@@ -3,6 +3,7 @@
 #include "engine/TBackupLog.h"
 #include "platform/EQuarvoError.h"
 #include "platform/NumberFormat.h"
+#include "platform/ProgramVersion.h"
 #include "settings/TCustomBackupFile.h"
 
 #include <QDir>
@@ -112,7 +113,7 @@ qint64 TLogHeader::Write(const TCustomBackupFile &set, TBackupLog &log,
 {
     log.SetDetailLevel(set.LogDetail());
     const auto line = [&log](const QString &text) { log.AddHeaderLine(1, text); };
-    line(QStringLiteral("Quarvo Backup %1").arg(FileVersion));
+    line(QStringLiteral("Quarvo Backup %1").arg(FileVersion.isEmpty() ? ProgramVersion::FileVersion() : FileVersion));
     line(QString(67, u'*'));
     try {
         line(QStringLiteral("letztes Backup: %1").arg(DateTime::FormatTimestamp(set.LastBackup())));

@@ -18,7 +18,7 @@ public:
     };
 
     // What the header says about the program and the system it runs on.
-    QString FileVersion = QStringLiteral("3.1.0.8");
+    QString FileVersion;       // the program's own when left empty
     QString SystemVersionText; // "Linux (6.1)"; filled from the running kernel when left empty
     int DllVersion = 0;
 

@@ -1,0 +1,64 @@
+#include "app/cli/TRunCommand.h"
+
+#include "app/cli/TConsoleRunView.h"
+#include "engine/TBackupRun.h"
+#include "platform/EQuarvoError.h"
+#include "platform/ProcessPriority.h"
+#include "platform/TDriveTypes.h"
+#include "platform/TProcMountTable.h"
+#include "settings/TBackupFile.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+int DestinationKindOf(const TDriveTypes &drives, const QString &directory)
+{
+    switch (drives.DriveType(directory)) {
+    case TDriveType::Removable:
+        return skDestRemovable;
+    case TDriveType::Network:
+        return skDestNetwork;
+    case TDriveType::CDROM:
+        return skDestCdRom;
+    default:
+        return skDestFixed;
+    }
+}
+
+} // namespace
+
+int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool yes)
+{
+    TConsolePrompts prompts(yes);
+    TConsoleRunView view;
+    try {
+        if (!QFileInfo(iniPath).isFile())
+            throw EQuarvoError(QStringLiteral("Die Einstellungsdatei \"%1\" existiert nicht.").arg(iniPath));
+        const TProcMountTable mounts;
+        const TDriveTypes drives(mounts);
+        TBackupFile record;
+        record.SetPrompts(&prompts);
+        record.SetDriveTypes(&drives);
+        record.SetFileName(iniPath);
+        if (!record.SetExists(setName))
+            throw EQuarvoError(QStringLiteral("Der Backupsatz \"%1\" existiert nicht.").arg(setName));
+        record.SelectSet(setName);
+
+        TBackupRun run(view, prompts);
+        run.SetRecord(&record);
+        run.SetProcessPriority = [](int priorityClass) { ProcessPriority::Set(priorityClass); };
+        run.DestinationKind = [&drives](const QString &directory) { return DestinationKindOf(drives, directory); };
+        run.Backup().IsCdRom = [&drives](const QString &directory) {
+            return drives.DriveType(directory) == TDriveType::CDROM;
+        };
+        run.RunBackup(false);
+        if (run.Failed())
+            return 2;
+        return run.BackupWarnings() ? 1 : 0;
+    } catch (const EQuarvoError &e) {
+        std::fprintf(stderr, "Fehler: %s\n", e.Message().toLocal8Bit().constData());
+        return 2;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace EngineTest {
+
+// Writes a settings file by hand, as a user would: Windows-1252, CR LF, one set.
+inline void WriteIni(const QString &path, const QString &setName, const QStringList &setLines,
+                     const QStringList &globalLines = {})
+{
+    QString text = QStringLiteral("[_$$Globalsection%]\r\n");
+    for (const QString &line : globalLines)
+        text += line + QStringLiteral("\r\n");
+    text += u'[' + setName + QStringLiteral("]\r\n");
+    for (const QString &line : setLines)
+        text += line + QStringLiteral("\r\n");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toLatin1());
+}
+
+inline void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+inline QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<fehlt>");
+}
+
+// The names in a folder, sorted.
+inline QStringList Names(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace EngineTest
+
