@@ -45,3 +45,13 @@ inline QStringList Names(const QString &folder)
 
 } // namespace EngineTest
 
+
+namespace EngineTest {
+
+// Lists and strings compared as plain text, so a failure shows readable lines.
+inline std::string Text(const QStringList &lines)
+{
+    return lines.join(u'\n').toStdString();
+}
+
+} // namespace EngineTest
