@@ -538,14 +538,15 @@ struct TFTPClient::Private
         AbortRequested = false;
         LastAborted = false;
         Status(ftpTransfer, QStringLiteral("Starting FTP transfer"));
-        const std::initializer_list<int> preliminary =
-            upload ? std::initializer_list<int>{110, 125, 150} : std::initializer_list<int>{125, 150, 154};
         try {
             if (Passive)
                 OpenPassive();
             else
                 OpenActive();
-            Command(command, preliminary);
+            SendLine(command);
+            const int code = ReadReply();
+            if (!(upload ? Contains({110, 125, 150}, code) : Contains({125, 150, 154}, code)))
+                throw EQuarvoError(ReplyLines.join(QLatin1Char('\n')));
             if (!Passive)
                 AcceptActive();
             if (q.OnWorkBegin)

@@ -1,0 +1,410 @@
+// The client against a scripted peer: login sequences, odd replies, aborts, broken connections, time-outs.
+
+#include "ftp/TFTPClient.h"
+#include "platform/EQuarvoError.h"
+#include "support/ftp/FtpTestServers.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using QuarvoTest::ScriptedFtpServer;
+
+static void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QJsonObject Send(const QString &text)
+{
+    return {{QStringLiteral("send"), text}};
+}
+
+QJsonObject Expect(const QString &command, const QString &reply, const QJsonObject &extra = {})
+{
+    QJsonObject step = extra;
+    step[QStringLiteral("expect")] = command;
+    if (!reply.isEmpty())
+        step[QStringLiteral("reply")] = reply;
+    return step;
+}
+
+// The usual reply to each verb of a login.
+QString ReplyTo(const QString &command)
+{
+    if (command.startsWith(QLatin1String("USER ")))
+        return QStringLiteral("331 Password required");
+    if (command.startsWith(QLatin1String("PASS ")))
+        return QStringLiteral("230 Logged in");
+    if (command.startsWith(QLatin1String("TYPE ")))
+        return QStringLiteral("200 Type set");
+    return QStringLiteral("200 OK");
+}
+
+QJsonArray LoginScript(const QStringList &commands)
+{
+    QJsonArray steps{Send(QStringLiteral("220 Scripted peer ready"))};
+    for (const QString &command : commands)
+        steps << Expect(command, ReplyTo(command));
+    return steps;
+}
+
+QJsonArray StandardLogin()
+{
+    return LoginScript({QStringLiteral("USER bob"), QStringLiteral("PASS pw"), QStringLiteral("TYPE I")});
+}
+
+void Configure(TFTPClient &client, int port)
+{
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(port);
+    client.SetUsername(QStringLiteral("bob"));
+    client.SetPassword(QStringLiteral("pw"));
+    client.SetConnectTimeout(5000);
+    client.SetReplyTimeout(5000);
+}
+
+QString ErrorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EQuarvoError &e) {
+        return e.Message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+struct LoginCase
+{
+    const char *Name;
+    int ProxyType;
+    bool FirewallHost; // connect to the firewall (the peer) instead of the server
+    const char *FirewallUser;
+    const char *FirewallPassword;
+    int ServerPort;       // the server's port as told to the firewall
+    const char *Commands; // separated by "|"
+};
+
+class LoginSequence : public ::testing::TestWithParam<int>
+{
+};
+
+std::vector<LoginCase> LoginCases()
+{
+    return {
+        {"UserSite", fpcmUserSite, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|USER bob@ftp.example.org|PASS pw|TYPE I"},
+        {"UserSiteOtherPort", fpcmUserSite, true, "fw", "fwpw", 2121,
+         "USER fw|PASS fwpw|USER bob@ftp.example.org:2121|PASS pw|TYPE I"},
+        {"Site", fpcmSite, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|SITE ftp.example.org|USER bob|PASS pw|TYPE I"},
+        {"SiteNoFirewallUser", fpcmSite, true, "", "", 21, "SITE ftp.example.org|USER bob|PASS pw|TYPE I"},
+        {"Open", fpcmOpen, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|OPEN ftp.example.org|USER bob|PASS pw|TYPE I"},
+        {"OpenNoFirewallUser", fpcmOpen, true, "", "", 21, "OPEN ftp.example.org|USER bob|PASS pw|TYPE I"},
+        {"UserPass", fpcmUserPass, true, "fw", "fwpw", 21, "USER bob@fw@ftp.example.org|PASS pw@fwpw|TYPE I"},
+        {"UserPassNoFirewallPassword", fpcmUserPass, true, "fw", "", 21, "USER bob@fw@ftp.example.org|PASS pw|TYPE I"},
+        {"Transparent", fpcmTransparent, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|USER bob|PASS pw|TYPE I"},
+        {"TransparentNoFirewallUser", fpcmTransparent, true, "", "", 21, "USER bob|PASS pw|TYPE I"},
+    };
+}
+
+TEST_P(LoginSequence, SendsTheKindsCommands)
+{
+    const LoginCase c = LoginCases().at(size_t(GetParam()));
+    SCOPED_TRACE(c.Name);
+    const QStringList commands = QString::fromLatin1(c.Commands).split(QLatin1Char('|'));
+    ScriptedFtpServer peer(LoginScript(commands));
+    ASSERT_NE(peer.Port(), 0);
+    const int port = peer.Port();
+    TFTPClient client;
+    Configure(client, c.FirewallHost ? c.ServerPort : port);
+    if (c.FirewallHost)
+        client.SetHost(QStringLiteral("ftp.example.org"));
+    TFTPProxySettings proxy;
+    proxy.ProxyType = c.ProxyType;
+    proxy.Host = c.FirewallHost ? QStringLiteral("127.0.0.1") : QString();
+    proxy.Port = c.FirewallHost ? port : 0;
+    proxy.UserName = QString::fromLatin1(c.FirewallUser);
+    proxy.Password = QString::fromLatin1(c.FirewallPassword);
+    client.SetProxySettings(proxy);
+    client.Connect();
+    EXPECT_TRUE(client.IsConnected());
+    client.Disconnect();
+    EXPECT_EQ(peer.Received(), commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LoginSequence, ::testing::Range(0, int(LoginCases().size())));
+
+TEST(TFTPClientScripted, DirectConnectionKeepsLoginKind)
+{
+    // A firewall kind without firewall host: the peer is the server itself and hears user@host:port.
+    // The peer answers every USER with 331, so the exact text is checked from what it recorded.
+    ScriptedFtpServer peer(QJsonArray{Send(QStringLiteral("220 ready")),
+                                      Expect(QStringLiteral("USER"), QStringLiteral("331 Password required")),
+                                      Expect(QStringLiteral("PASS pw"), QStringLiteral("230 Logged in")),
+                                      Expect(QStringLiteral("TYPE I"), QStringLiteral("200 Type set"))});
+    ASSERT_NE(peer.Port(), 0);
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.ProxySettings().ProxyType = fpcmUserSite;
+    client.Connect();
+    client.Disconnect();
+    EXPECT_EQ(peer.Received(), (QStringList{QStringLiteral("USER bob@127.0.0.1:%1").arg(peer.Port()),
+                                            QStringLiteral("PASS pw"), QStringLiteral("TYPE I")}));
+}
+
+TEST(TFTPClientScripted, UserAcceptedWithoutPassword)
+{
+    for (const QString &reply : {QStringLiteral("230 Welcome"), QStringLiteral("232 Welcome, security ok")}) {
+        ScriptedFtpServer peer(QJsonArray{Send(QStringLiteral("220 ready")), Expect(QStringLiteral("USER bob"), reply),
+                                          Expect(QStringLiteral("TYPE I"), QStringLiteral("200 Type set"))});
+        TFTPClient client;
+        Configure(client, peer.Port());
+        client.Connect();
+        client.Disconnect();
+        EXPECT_EQ(peer.Received(), (QStringList{QStringLiteral("USER bob"), QStringLiteral("TYPE I")}));
+    }
+}
+
+TEST(TFTPClientScripted, UnsupportedFirewallKindsFailAndDisconnect)
+{
+    const std::pair<int, QString> cases[] = {
+        {fpcmHttpProxyWithFtp, QStringLiteral("Command not supported.")},
+        {fpcmCustomProxy, QStringLiteral("OnCustomFTPProxy required but not assigned")},
+    };
+    for (const auto &[kind, message] : cases) {
+        ScriptedFtpServer peer(QJsonArray{Send(QStringLiteral("220 ready"))});
+        TFTPClient client;
+        Configure(client, peer.Port());
+        client.ProxySettings().ProxyType = kind;
+        QStringList states;
+        client.OnStatus = [&](TFTPStatus status, const QString &) { states << QString::number(status); };
+        EXPECT_EQ(ErrorOf([&] { client.Connect(); }), message);
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_EQ(states.mid(states.size() - 2), (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
+        EXPECT_TRUE(peer.Received().isEmpty());
+    }
+}
+
+TEST(TFTPClientScripted, OneTimePasswordChallenge)
+{
+    ScriptedFtpServer peer(QJsonArray{
+        Send(QStringLiteral("220 ready")),
+        Expect(QStringLiteral("USER bob"), QStringLiteral("331 Response to otp-md5 99 TeSt required for skey.")),
+        Expect(QStringLiteral("PASS"), QStringLiteral("230 Logged in")),
+        Expect(QStringLiteral("TYPE I"), QStringLiteral("200 Type set"))});
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassword(QStringLiteral("This is a test."));
+    client.Connect();
+    client.Disconnect();
+    EXPECT_EQ(peer.Received().value(1), QStringLiteral("PASS BAIL TUFT BITS GANG CHEF THY"));
+}
+
+TEST(TFTPClientScripted, RejectedPasswordEndsConnectWithServerText)
+{
+    ScriptedFtpServer peer(
+        QJsonArray{Send(QStringLiteral("220-Welcome\n220 ready")),
+                   Expect(QStringLiteral("USER bob"), QStringLiteral("331 Password required")),
+                   Expect(QStringLiteral("PASS pw"), QStringLiteral("530-Login incorrect.\n530 Try again."))});
+    TFTPClient client;
+    Configure(client, peer.Port());
+    EXPECT_EQ(ErrorOf([&] { client.Connect(); }), QStringLiteral("Login incorrect.\nTry again."));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(TFTPClientScripted, StatusTextsOfConnectAndDisconnect)
+{
+    ScriptedFtpServer peer(StandardLogin());
+    TFTPClient client;
+    Configure(client, peer.Port());
+    QStringList events;
+    client.OnStatus = [&](TFTPStatus status, const QString &text) {
+        events << QStringLiteral("%1 %2").arg(status).arg(text);
+    };
+    client.Connect();
+    client.Disconnect();
+    client.Disconnect(); // nothing when not connected
+    EXPECT_EQ(events, (QStringList{QStringLiteral("0 Resolving hostname 127.0.0.1."),
+                                   QStringLiteral("1 Connecting to 127.0.0.1."), QStringLiteral("2 Connected."),
+                                   QStringLiteral("7 Connection established"), QStringLiteral("3 Disconnecting."),
+                                   QStringLiteral("4 Disconnected.")}));
+}
+
+TEST(TFTPClientScripted, ListingOverPasvReplyWithoutParentheses)
+{
+    QJsonArray steps = StandardLogin();
+    steps << Expect(QStringLiteral("TYPE A"), QStringLiteral("200 Type set"))
+          << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("bare")}})
+          << Expect(QStringLiteral("LIST"), QStringLiteral("150 Here it comes"),
+                    {{QStringLiteral("data"), QStringLiteral("-rw-r--r-- 1 bob staff 1234 Mar 01 2024 B0000.zip\r\n")},
+                     {QStringLiteral("then"), QStringLiteral("226 Done")}})
+          << Expect(QStringLiteral("TYPE I"), QStringLiteral("200 Type set"));
+    ScriptedFtpServer peer(steps);
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(true);
+    client.Connect();
+    QStringList lines;
+    client.ListDirectory(lines);
+    client.Disconnect();
+    EXPECT_EQ(lines, QStringList{QStringLiteral("-rw-r--r-- 1 bob staff 1234 Mar 01 2024 B0000.zip")});
+    ASSERT_EQ(client.Entries().size(), 1u);
+    EXPECT_EQ(client.Entries()[0].Name, QStringLiteral("B0000.zip"));
+    EXPECT_EQ(client.Entries()[0].Size, 1234);
+    EXPECT_EQ(peer.Received().mid(3), (QStringList{QStringLiteral("TYPE A"), QStringLiteral("PASV"),
+                                                   QStringLiteral("LIST"), QStringLiteral("TYPE I")}));
+}
+
+TEST(TFTPClientScripted, ActiveUploadSendsPortAndData)
+{
+    QJsonArray steps = StandardLogin();
+    steps << Expect(QStringLiteral("PORT"), QStringLiteral("200 PORT ok"), {{QStringLiteral("port"), true}})
+          << Expect(QStringLiteral("STOR up.bin"), QStringLiteral("150 Ok to send"),
+                    {{QStringLiteral("upload"), true}, {QStringLiteral("then"), QStringLiteral("226 Stored")}});
+    ScriptedFtpServer peer(steps);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("up.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100000, 'x'));
+    file.close();
+
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(false);
+    client.Connect();
+    qint64 begun = -1;
+    qint64 last = -1;
+    client.OnWorkBegin = [&](TWorkMode mode, qint64 expected) { begun = mode == wmWrite ? expected : -2; };
+    client.OnWork = [&](TWorkMode, qint64 count) { last = count; };
+    client.Upload(file.fileName(), QString()); // empty remote name: the local file's name
+    client.Disconnect();
+    const QStringList received = peer.Received();
+    ASSERT_EQ(received.size(), 6);
+    EXPECT_TRUE(received[3].startsWith(QLatin1String("PORT 127,0,0,1,")));
+    EXPECT_EQ(received.mid(4), (QStringList{QStringLiteral("STOR up.bin"), QStringLiteral("DATA 100000")}));
+    EXPECT_EQ(begun, 100000);
+    EXPECT_EQ(last, 100000);
+}
+
+TEST(TFTPClientScripted, AbortDuringDownloadKeepsRepliesPaired)
+{
+    QJsonArray steps = StandardLogin();
+    steps << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("paren")}})
+          << Expect(QStringLiteral("RETR big.zip"), QStringLiteral("150 Opening"), {{QStringLiteral("hold"), true}})
+          << Expect(QStringLiteral("ABOR"), QStringLiteral("426 Transfer aborted\n226 ABOR successful"))
+          << QJsonObject{{QStringLiteral("close_data"), true}}
+          << Expect(QStringLiteral("CWD backups"), QStringLiteral("250 Directory changed"));
+    ScriptedFtpServer peer(steps);
+    QTemporaryDir dir;
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(true);
+    client.Connect();
+    QStringList events;
+    client.OnStatus = [&](TFTPStatus status, const QString &text) {
+        events << QStringLiteral("%1 %2").arg(status).arg(text);
+    };
+    int pumps = 0;
+    client.ProcessMessages = [&] {
+        if (++pumps == 3)
+            client.AbortTransfer();
+    };
+    client.Download(QStringLiteral("big.zip"), dir.filePath(QStringLiteral("big.zip")));
+    EXPECT_TRUE(client.LastTransferAborted());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("6 Starting FTP transfer"), QStringLiteral("7 Transfer complete"),
+                                   QStringLiteral("8 Transfer aborted")}));
+    client.ProcessMessages = nullptr;
+    client.ChangeDirectory(QStringLiteral("backups"));
+    EXPECT_EQ(client.LastReplyText(), QStringLiteral("Directory changed"));
+    client.Disconnect();
+    EXPECT_EQ(peer.Received().mid(3), (QStringList{QStringLiteral("PASV"), QStringLiteral("RETR big.zip"),
+                                                   QStringLiteral("ABOR"), QStringLiteral("CWD backups")}));
+}
+
+TEST(TFTPClientScripted, AbortWithoutTransferLeavesNoStrayReply)
+{
+    QJsonArray steps = StandardLogin();
+    steps << Expect(QStringLiteral("ABOR"), QStringLiteral("225 No transfer to abort"))
+          << Expect(QStringLiteral("NOOP"), QStringLiteral("200 NOOP ok"))
+          << Expect(QStringLiteral("PWD"), QStringLiteral("257 \"/home/bob\" is the current directory"));
+    ScriptedFtpServer peer(steps);
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.Connect();
+    client.AbortTransfer();
+    EXPECT_EQ(client.CurrentDirectory(), QStringLiteral("/home/bob"));
+    client.Disconnect();
+}
+
+TEST(TFTPClientScripted, DroppedDataConnectionRaisesServerText)
+{
+    QJsonArray steps = StandardLogin();
+    steps << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("paren")}})
+          << Expect(QStringLiteral("RETR B0000.zip"), QStringLiteral("150 Opening"),
+                    {{QStringLiteral("drop"), QStringLiteral("partial")},
+                     {QStringLiteral("then"), QStringLiteral("426 Connection closed; transfer aborted.")}})
+          << Expect(QStringLiteral("NOOP"), QStringLiteral("200 still here"));
+    ScriptedFtpServer peer(steps);
+    QTemporaryDir dir;
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(true);
+    client.Connect();
+    EXPECT_EQ(ErrorOf([&] { client.Download(QStringLiteral("B0000.zip"), dir.filePath(QStringLiteral("x"))); }),
+              QStringLiteral("Connection closed; transfer aborted."));
+    EXPECT_TRUE(client.IsConnected());
+    client.SendNoop();
+    client.Disconnect();
+}
+
+TEST(TFTPClientScripted, SilentServerTimesOutAndDisconnects)
+{
+    QJsonArray steps = StandardLogin();
+    steps << QJsonObject{{QStringLiteral("expect"), QStringLiteral("CWD x")}, {QStringLiteral("silent"), true}};
+    ScriptedFtpServer peer(steps);
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.Connect();
+    client.SetReplyTimeout(300);
+    int pumps = 0;
+    client.ProcessMessages = [&] { ++pumps; };
+    EXPECT_EQ(ErrorOf([&] { client.ChangeDirectory(QStringLiteral("x")); }),
+              QStringLiteral("Der FTP-Server hat nicht innerhalb von 0,3 Sekunden geantwortet (Zeitüberschreitung)."));
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_GE(pumps, 2); // the caller's messages kept running while it waited
+    EXPECT_EQ(ErrorOf([&] { client.SendNoop(); }), QStringLiteral("Not connected."));
+}
+
+TEST(TFTPClientScripted, ServerClosingControlConnection)
+{
+    QJsonArray steps = StandardLogin();
+    steps << QJsonObject{{QStringLiteral("expect"), QStringLiteral("NOOP")}, {QStringLiteral("hangup"), true}};
+    ScriptedFtpServer peer(steps);
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.Connect();
+    EXPECT_EQ(ErrorOf([&] { client.SendNoop(); }), QStringLiteral("Connection Closed Gracefully."));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(TFTPClientScripted, ErrorsWithoutServer)
+{
+    TFTPClient client;
+    EXPECT_EQ(ErrorOf([&] { client.SendNoop(); }), QStringLiteral("Not connected."));
+    EXPECT_EQ(ErrorOf([&] { client.Upload(QString(), QString()); }),
+              QStringLiteral("The destination filename can not be empty"));
+
+    QTcpServer probe; // a port nobody listens on any more
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    Configure(client, port);
+    EXPECT_EQ(ErrorOf([&] { client.Connect(); }), QStringLiteral("Socket Error # 111\nConnection refused."));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+} // namespace

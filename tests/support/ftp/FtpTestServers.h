@@ -1,0 +1,117 @@
+#pragma once
+
+// FTP peers for tests, each a separate process on 127.0.0.1 at a free port, started and stopped within bounded time:
+// PyFtpServer is a real server (pyftpdlib) over a folder; ScriptedFtpServer answers from a script and records the
+// commands it received.
+
+#include "support/TestEnvironment.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <memory>
+
+namespace QuarvoTest {
+
+inline QString SystemPython()
+{
+    // Debian's interpreter; the one first on PATH may lack pyftpdlib.
+    return QStringLiteral("/usr/bin/python3");
+}
+
+// Starts a helper script and reads the "PORT <n>" line it prints once it listens. Returns 0 on failure.
+inline int StartPortPrinter(QProcess &process, const QStringList &arguments)
+{
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(SystemPython(), arguments);
+    if (!process.waitForStarted(10000))
+        return 0;
+    QByteArray out;
+    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
+        if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
+            break;
+        out += process.readAllStandardOutput();
+    }
+    const QByteArray line = out.left(out.indexOf('\n')).trimmed();
+    if (!line.startsWith("PORT "))
+        return 0;
+    return line.mid(5).toInt();
+}
+
+inline void StopProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+class PyFtpServer
+{
+public:
+    // Serves root to the account user / password. Port() is 0 when the server did not come up.
+    PyFtpServer(const QString &root, const QString &user = QStringLiteral("backup"),
+                const QString &password = QStringLiteral("geheim"))
+    {
+        FPort = StartPortPrinter(
+            FProcess, {SourcePath(QStringLiteral("tests/support/ftp/pyftpd_server.py")), root, user, password});
+    }
+    ~PyFtpServer() { StopProcess(FProcess); }
+    PyFtpServer(const PyFtpServer &) = delete;
+    PyFtpServer &operator=(const PyFtpServer &) = delete;
+
+    int Port() const { return FPort; }
+    QString Errors() { return QString::fromUtf8(FProcess.readAllStandardError()); }
+
+private:
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+class ScriptedFtpServer
+{
+public:
+    explicit ScriptedFtpServer(const QJsonArray &steps)
+    {
+        FScript.open();
+        FScript.write(QJsonDocument(steps).toJson());
+        FScript.flush();
+        FPort = StartPortPrinter(
+            FProcess, {SourcePath(QStringLiteral("tests/support/ftp/scripted_ftp_server.py")), FScript.fileName()});
+    }
+    ~ScriptedFtpServer() { StopProcess(FProcess); }
+    ScriptedFtpServer(const ScriptedFtpServer &) = delete;
+    ScriptedFtpServer &operator=(const ScriptedFtpServer &) = delete;
+
+    int Port() const { return FPort; }
+
+    // The commands received (and "DATA <n>" for uploads), once the client has left; waits at most 5 seconds.
+    QStringList Received()
+    {
+        FProcess.waitForFinished(5000);
+        FOutput += FProcess.readAllStandardOutput();
+        QStringList lines;
+        for (const QByteArray &line : FOutput.split('\n')) {
+            if (line.startsWith("CMD "))
+                lines << QString::fromUtf8(line.mid(4));
+            else if (line.startsWith("DATA "))
+                lines << QString::fromUtf8(line);
+        }
+        return lines;
+    }
+
+private:
+    QTemporaryFile FScript;
+    QProcess FProcess;
+    QByteArray FOutput;
+    int FPort = 0;
+};
+
+} // namespace QuarvoTest
