@@ -1,12 +1,29 @@
 #include "schedule/NextBackupTime.h"
 
+#include "platform/EQuarvoError.h"
 #include "platform/TClock.h"
 #include "schedule/IntervalModel.h"
 #include "settings/TCustomBackupFile.h"
 
+namespace {
+
+// The stored last backup has whole seconds; the margin keeps the occurrence it served from being found again.
+constexpr double MarginAfterLastBackup = 2e-5;
+constexpr double LookBack = 10.0 / DateTime::SecondsPerDay;
+
+} // namespace
+
 TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, TDateTime now)
 {
-    return NextIntervalTime(file.IntervalOf(setName), now);
+    const TInterval interval = file.IntervalOf(setName);
+    try {
+        const TDateTime reference = file.LastBackupOf(setName) + MarginAfterLastBackup;
+        if (reference < now)
+            return NextIntervalTime(interval, reference);
+    } catch (const EQuarvoError &) {
+        // Never backed up, an unreadable date, or nothing after it: look from now on.
+    }
+    return NextIntervalTime(interval, now - LookBack);
 }
 
 TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, const TClock &clock)
@@ -14,7 +31,11 @@ TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, 
     return NextBackupTime(file, setName, clock.Now());
 }
 
-bool CanAutoBackup(const TCustomBackupFile &, const QString &)
+bool CanAutoBackup(const TCustomBackupFile &file, const QString &setName)
 {
-    return false;
+    if (setName != file.CurrentSet())
+        return false;
+    const TInterval interval = file.IntervalOf(setName);
+    return !file.SourceList().isEmpty() && !file.DestDir().isEmpty() && interval.IntervalType != itNone &&
+           IsIntervalValid(interval);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class TArchiveEngineState;
 class TClock;
 class TSchedulerHost;
@@ -20,6 +22,12 @@ public:
     void SetExitRequested(bool value) { FExitRequested = value; }
 
 private:
+    // Steps 1 to 3 for every set; returns how many runs were started.
+    int StartDueSets();
+    bool IsDue(const QString &name) const;
+    // Makes the set current and runs it, asking first when the set wants that; true when it was started.
+    bool StartSet(const QString &name);
+
     TSchedulerHost &FHost;
     const TArchiveEngineState &FEngine;
     const TClock &FClock;
