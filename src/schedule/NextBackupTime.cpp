@@ -33,9 +33,8 @@ TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, 
 
 bool CanAutoBackup(const TCustomBackupFile &file, const QString &setName)
 {
-    if (setName != file.CurrentSet())
-        return false;
     const TInterval interval = file.IntervalOf(setName);
-    return !file.SourceList().isEmpty() && !file.DestDir().isEmpty() && interval.IntervalType != itNone &&
+    return !file.SourceListOf(setName).isEmpty() && !file.DestDirOf(setName).isEmpty() &&
+           interval.IntervalType != itNone &&
            IsIntervalValid(interval);
 }

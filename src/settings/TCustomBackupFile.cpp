@@ -553,3 +553,13 @@ TDateTime TCustomBackupFile::LastBackupOf(const QString &setName) const
 {
     return d->Store.ReadDateTime(setName, QStringLiteral("LASTBACKUP"));
 }
+
+QStringList TCustomBackupFile::SourceListOf(const QString &setName) const
+{
+    return TIniFileStrings::Split(d->Store.ReadSectionString(setName, QStringLiteral("SRCDIRS")));
+}
+
+QString TCustomBackupFile::DestDirOf(const QString &setName) const
+{
+    return d->Store.ReadSectionString(setName, QStringLiteral("DESTDIR"));
+}

@@ -132,6 +132,8 @@ public:
     // Read-only access to another set by name.
     TInterval IntervalOf(const QString &setName) const;
     TDateTime LastBackupOf(const QString &setName) const; // throws like LastBackup
+    QStringList SourceListOf(const QString &setName) const;
+    QString DestDirOf(const QString &setName) const;
 
 private:
     struct Private;
