@@ -125,7 +125,11 @@ protected:
         QStringList lines{QStringLiteral("SRCDIRS=") + Src() + QStringLiteral("/|"),
                           QStringLiteral("DESTDIR=") + Dest(), QStringLiteral("SubDirs=1"),
                           QStringLiteral("MAXCOUNT=2")};
-        lines += extra;
+        for (const QString &line : extra) {
+            const QString key = line.section(u'=', 0, 0) + u'=';
+            lines.removeIf([&key](const QString &base) { return base.startsWith(key); });
+            lines.append(line);
+        }
         WriteIni(Ini(), QStringLiteral("Daten"), lines, {QStringLiteral("LogDetail=%1").arg(logDetail)});
         Record.SetFileName(Ini());
         Record.SelectSet(QStringLiteral("Daten"));
@@ -226,6 +230,178 @@ TEST_F(BackupRun, SeriesLogStatusRowsAndBalloons)
     EXPECT_EQ(Text(Names(Dest())), Text(QStringList{QStringLiteral("B0000.zip"), QStringLiteral("B0001.zip")}));
     EXPECT_EQ(ReadFile(Dest() + QStringLiteral("/B0000.zip")), second);
     EXPECT_TRUE(ArchiveEntries(Dest() + QStringLiteral("/B0001.zip")).contains(src + QStringLiteral("/Neu.txt")));
+}
+
+TEST_F(BackupRun, WarningsAreReportedAndTheBackupIsStillWritten)
+{
+    const QString big = Src() + QStringLiteral("/Groß.bin");
+    const QString growing = Src() + QStringLiteral("/Übersicht/Zahlen.txt");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(0x7FFFFFF0)); // sparse, exactly at the limit
+    }
+    const QString missing = Root() + QStringLiteral("/Fehlt");
+    Bind({QStringLiteral("SRCDIRS=%1/|%2|").arg(Src(), missing)}, 1);
+    // Shrink the big file before it is read (so nothing of 2 GiB is packed) and let the other grow while read.
+    View.OnCompressFile = [&](const QString &path) {
+        if (path == big)
+            QFile::resize(big, 10);
+        if (path == growing) {
+            QFile file(growing);
+            if (file.open(QIODevice::Append))
+                file.write("mehr");
+        }
+    };
+    Run->RunBackup(false);
+    EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
+    EXPECT_TRUE(Run->BackupWarnings());
+    EXPECT_TRUE(ArchiveIsSound(Dest() + QStringLiteral("/B0000.zip")));
+    EXPECT_EQ(DateTime::FormatTimestamp(Record.LastBackup()), QStringLiteral("05.01.2009 14:30:00"));
+
+    const QString ts = QStringLiteral("05.01.2009 14:30:00 ");
+    const QString tooBig = ts + QStringLiteral("Code: 1000 Datei ist zu groß (2 GB): ") + big;
+    const QStringList log = LogLines();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("B") + ts + QStringLiteral("Quellobjekt \"%1\" existiert nicht").arg(missing)));
+    const qsizetype at = log.indexOf(QStringLiteral("B") + tooBig);
+    ASSERT_GE(at, 0) << Text(log);
+    EXPECT_EQ(log.value(at + 1), QStringLiteral("H") + tooBig);
+    EXPECT_EQ(log.filter(QStringLiteral("file size changed while zipping")).filter(growing).size(), 2) << Text(log);
+
+    EXPECT_TRUE(View.Rows.contains(QStringLiteral("10|Fehler: Datei ist zu groß (2 GB): ") + big)) << Text(View.Rows);
+    EXPECT_EQ(View.Rows.filter(QStringLiteral("10|Fehler: "))
+                  .filter(QStringLiteral("file size changed while zipping"))
+                  .size(),
+              2);
+    EXPECT_EQ(View.Rows.last(), QStringLiteral("10|Backup mit Warnungen oder Fehlern beendet"));
+    EXPECT_EQ(View.Balloons.last(),
+              QStringLiteral("3|3000|Fehler oder Warnungen beim Backup|Satz: Daten\rDetails finden Sie im Protokoll"));
+}
+
+TEST_F(BackupRun, LogContentsFollowTheDetailLevel)
+{
+    struct Case
+    {
+        int Level;
+        bool Header, Detail, Trace;
+    };
+    const Case cases[] = {{0, false, false, false}, {1, true, false, false}, {3, true, true, true}};
+    for (const Case &c : cases) {
+        Bind({QStringLiteral("SRCDIRS=%1/|%2/Fehlt|").arg(Src(), Root())}, c.Level);
+        Run->RunBackup(false);
+        const QStringList log = LogLines();
+        const QStringList missingLines = log.filter(QStringLiteral("Quellobjekt \""));
+        EXPECT_EQ(missingLines.size(), 1) << c.Level;
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^HSatz"))).size(), c.Header ? 1 : 0) << c.Level;
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^B[0-9.]+ [0-9:]+ Komprimiere "))).size(), c.Detail ? 4 : 0);
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^B.* Code: 0 "))).isEmpty(), !c.Trace) << c.Level;
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^H.* Code: 0 "))).isEmpty(), !c.Trace) << c.Level;
+        if (c.Level == 0) {
+            EXPECT_EQ(Text(log), Text(missingLines));
+        }
+    }
+}
+
+TEST_F(BackupRun, ErrorsEndTheRunWithTheirMessage)
+{
+    struct Case
+    {
+        const char *What;
+        QStringList Lines;
+        bool Automatic;
+        std::function<void()> Prepare;
+        QString Message;
+    };
+    const QString missingDest = Root() + QStringLiteral("/KeinZiel");
+    const Case cases[] = {
+        {"missing destination",
+         {QStringLiteral("DESTDIR=") + missingDest},
+         false,
+         [] {},
+         QStringLiteral("Zielverzeichnis \"%1\" existiert nicht").arg(missingDest)},
+        {"automatic",
+         {QStringLiteral("DESTDIR=") + missingDest},
+         true,
+         [] {},
+         QStringLiteral("Zielverzeichnis \"%1\" existiert nicht").arg(missingDest)},
+        {"unwritable log",
+         {},
+         false,
+         [this] {
+             QDir().mkpath(LogFile() + QStringLiteral("/x"));
+             QDir().mkpath(QString(LogFile()).replace(QStringLiteral(".log"), QStringLiteral(".bak/x")));
+         },
+         QStringLiteral("Backup_Daten.log")},
+        {"ftp", {QStringLiteral("FTP=1")}, false, [] {}, QStringLiteral("FTP-Server")},
+        {"name still taken",
+         {QStringLiteral("MAXCOUNT=1")},
+         false,
+         [this] { WriteFile(Dest() + QStringLiteral("/B0000.zip/inhalt"), "x"); },
+         QStringLiteral("B0000.zip")},
+    };
+    for (const Case &c : cases) {
+        QDir(Dest()).removeRecursively();
+        QDir().mkpath(Dest());
+        QDir(Root() + QStringLiteral("/Einstellungen")).removeRecursively();
+        QDir().mkpath(Root() + QStringLiteral("/Einstellungen"));
+        Prompts.Texts.clear();
+        View.Calls.clear();
+        View.AutoBackupOn = c.Automatic;
+        Bind(c.Lines);
+        c.Prepare();
+        Run->RunBackup(c.Automatic);
+        EXPECT_TRUE(Run->Failed()) << c.What;
+        ASSERT_FALSE(Prompts.Texts.isEmpty()) << c.What;
+        EXPECT_TRUE(Prompts.Texts.first().contains(c.Message)) << c.What << ": " << Prompts.Texts.first().toStdString();
+        EXPECT_EQ(View.Rows.last(), QStringLiteral("2|Backup beendet")) << c.What;
+        EXPECT_THROW(Record.LastBackup(), EQuarvoError) << c.What;
+        EXPECT_FALSE(QFileInfo::exists(Dest() + QStringLiteral("/B0001.zip"))) << c.What;
+        if (c.Automatic) {
+            EXPECT_EQ(Prompts.Texts.value(1), QStringLiteral("Es wurde auf manuelles Backup umgestellt."));
+            EXPECT_TRUE(View.Calls.contains(QStringLiteral("auto backup 0")));
+            EXPECT_EQ(View.Calls.last(), QStringLiteral("hide status"));
+        } else {
+            EXPECT_EQ(Prompts.Texts.size(), 1) << c.What;
+            EXPECT_EQ(View.Calls.last(), QStringLiteral("button 1"));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/Einstellungen/Backup_Daten.log/x")) &&
+                 QFileInfo(LogFile()).isFile());
+}
+
+TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
+{
+    Bind({QStringLiteral("UseOldBackup=1"), QStringLiteral("MAXCOUNT=1")});
+    Run->RunBackup(false);
+    const QString archive = Dest() + QStringLiteral("/B0000.zip");
+    const QByteArray before = ReadFile(archive);
+    const TDateTime first = Clock.Value;
+
+    Clock.Value += 1;
+    WriteFile(Src() + QStringLiteral("/Neu.txt"), "neu");
+    Bind({QStringLiteral("UseOldBackup=1"), QStringLiteral("MAXCOUNT=1"), QStringLiteral("MoveFiles=1"),
+          QStringLiteral("LASTBACKUP=05.01.2009 14:30:00")});
+    View.OnCompressFile = [this](const QString &) { Run->ActionCancelBackupExecute(); };
+    Run->RunBackup(false);
+    EXPECT_TRUE(Run->Cancelled());
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Neu.txt")));
+    EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/Zahlen.txt")));
+    EXPECT_EQ(Record.LastBackup(), first);
+    EXPECT_TRUE(View.Rows.contains(QStringLiteral("9|Backup wird abgebrochen...")));
+    EXPECT_TRUE(View.Balloons.contains(QStringLiteral("3|1000|Backup wird abgebrochen|Satz: Daten")));
+
+    // Not cancelled: the archive is updated and tested, and only then are the sources deleted.
+    View.OnCompressFile = nullptr;
+    Run->RunBackup(false);
+    EXPECT_FALSE(Run->BackupWarnings());
+    EXPECT_TRUE(ArchiveIsSound(archive));
+    EXPECT_TRUE(ArchiveEntries(archive).contains(Src().mid(1) + QStringLiteral("/Neu.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Src() + QStringLiteral("/Neu.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/Zahlen.txt")));
+    EXPECT_TRUE(QFileInfo::exists(Ini()));
+    EXPECT_EQ(Record.LastBackup(), Clock.Value);
 }
 
 } // namespace
