@@ -294,7 +294,8 @@ TEST_F(BackupRun, LogContentsFollowTheDetailLevel)
         const QStringList missingLines = log.filter(QStringLiteral("Quellobjekt \""));
         EXPECT_EQ(missingLines.size(), 1) << c.Level;
         EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^HSatz"))).size(), c.Header ? 1 : 0) << c.Level;
-        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^B[0-9.]+ [0-9:]+ Komprimiere "))).size(), c.Detail ? 4 : 0);
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^B[0-9.]+ [0-9:]+ Komprimiere "))).size(),
+                  c.Detail ? 4 : 0);
         EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^B.* Code: 0 "))).isEmpty(), !c.Trace) << c.Level;
         EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^H.* Code: 0 "))).isEmpty(), !c.Trace) << c.Level;
         if (c.Level == 0) {
