@@ -2,6 +2,9 @@
 
 #include "app/cli/TConsoleRunView.h"
 #include "engine/TBackupRun.h"
+#include "engine/TRemoteCopyFTP.h"
+#include "ftp/TFTPClient.h"
+#include "ftp/TFTPStatusLines.h"
 #include "platform/EQuarvoError.h"
 #include "platform/ProcessPriority.h"
 #include "platform/TDriveTypes.h"
@@ -48,6 +51,14 @@ int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool ye
 
         TBackupRun run(view, prompts);
         run.SetRecord(&record);
+        // FTP sets: the FTP status window's lines go to standard output.
+        TFTPClient ftpClient;
+        TFTPStatusLines ftpStatus([](const QString &line) {
+            std::fprintf(stdout, "  FTP: %s\n", line.toLocal8Bit().constData());
+            std::fflush(stdout);
+        });
+        TRemoteCopyFTP remote(ftpClient, &ftpStatus);
+        run.SetRemoteCopy(&remote);
         run.SetProcessPriority = [](int priorityClass) { ProcessPriority::Set(priorityClass); };
         run.DestinationKind = [&drives](const QString &directory) { return DestinationKindOf(drives, directory); };
         run.Backup().IsCdRom = [&drives](const QString &directory) {

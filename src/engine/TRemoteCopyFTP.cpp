@@ -1,0 +1,148 @@
+#include "engine/TRemoteCopyFTP.h"
+
+#include "engine/TBackupNaming.h"
+#include "engine/TRunView.h"
+#include "ftp/FTPSettings.h"
+#include "ftp/TFTPClient.h"
+#include "ftp/TFTPStatusView.h"
+#include "platform/EQuarvoError.h"
+#include "settings/TCustomBackupFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+TFTPStatusView NoStatus;
+
+QString FileNamePart(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+} // namespace
+
+TRemoteCopyFTP::TRemoteCopyFTP(TFTPClient &client, TFTPStatusView *statusView)
+    : FClient(client)
+    , FStatus(statusView ? statusView : &NoStatus)
+{}
+
+void TRemoteCopyFTP::ConnectToDirectory(const TCustomBackupFile &set)
+{
+    FClient.Connect();
+    const QString directory = set.FTPDirectory();
+    if (!directory.isEmpty())
+        FClient.ChangeDirectory(directory);
+}
+
+void TRemoteCopyFTP::DisconnectQuietly()
+{
+    try {
+        FClient.Disconnect();
+    } catch (const std::exception &) {
+        // closing a broken connection has nothing more to report
+    }
+}
+
+void TRemoteCopyFTP::TestConnection(TCustomBackupFile &set, TRunView &view)
+{
+    ApplyFTPSettings(set, FClient);
+    FStatus->ShowStatus();
+    FStatus->AttachClient(&FClient);
+    view.SetStatusText(QStringLiteral("FTP-Testverbindung..."));
+    try {
+        ConnectToDirectory(set);
+    } catch (...) {
+        DisconnectQuietly();
+        throw;
+    }
+    FClient.Disconnect();
+    view.SetStatusText(QStringLiteral("FTP-Testverbindung ok"));
+}
+
+void TRemoteCopyFTP::Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile)
+{
+    view.SetBackupTimerEnabled(false);
+    view.EnableControls(false);
+    view.SetStatusText(QStringLiteral("FTP-Verbindung..."));
+    // The client serves other callers between the test and the copy, so the set's settings are applied again.
+    ApplyFTPSettings(set, FClient);
+    FStatus->ShowStatus();
+    FStatus->AttachClient(&FClient);
+    try {
+        ConnectToDirectory(set);
+        const QString remoteName = NextRemoteName(set);
+        FClient.SetTransferType(ftBinary);
+        view.SetStatusText(QStringLiteral("FTP-Übertragung..."));
+        FStatus->SetStatusText(QStringLiteral("FTP-Übertragung..."));
+        Transfer(workingFile, remoteName);
+        view.SetStatusText(QStringLiteral("FTP-Übertragung erfolgreich"));
+        FClient.Disconnect();
+    } catch (...) {
+        // The next run must be able to connect, and a working file of a failed run is worth nothing.
+        DisconnectQuietly();
+        QFile::remove(workingFile);
+        throw;
+    }
+    FStatus->CloseStatus();
+    view.SetProgressPosition(0);
+    QFile::remove(workingFile);
+}
+
+void TRemoteCopyFTP::Transfer(const QString &workingFile, const QString &remoteName)
+{
+    const QString partName = remoteName + QStringLiteral(".part");
+    const auto removePart = [&] {
+        if (!FClient.IsConnected())
+            return;
+        try {
+            FClient.DeleteRemoteFile(partName);
+        } catch (const EQuarvoError &) {
+            // nothing was stored, or the server refuses; the name is outside the series either way
+        }
+    };
+    try {
+        FClient.Upload(workingFile, partName);
+        if (FClient.LastTransferAborted())
+            throw EQuarvoError(QStringLiteral("Die FTP-Übertragung von %1 wurde abgebrochen.").arg(remoteName));
+        const qint64 expected = QFileInfo(workingFile).size();
+        const qint64 stored = FClient.Size(partName);
+        if (stored >= 0 && stored != expected)
+            throw EQuarvoError(QStringLiteral("Die Datei %1 wurde unvollständig übertragen (%2 von %3 Bytes).")
+                                   .arg(remoteName)
+                                   .arg(stored)
+                                   .arg(expected));
+    } catch (...) {
+        removePart();
+        throw;
+    }
+    FClient.RenameRemoteFile(partName, remoteName);
+}
+
+bool TRemoteCopyFTP::RemoteFileExists(const QString &name)
+{
+    try {
+        FClient.RenameRemoteFile(name, name + QLatin1Char('#'));
+        FClient.RenameRemoteFile(name + QLatin1Char('#'), name);
+        return true;
+    } catch (const EQuarvoError &) {
+        return false;
+    }
+}
+
+QString TRemoteCopyFTP::NextRemoteName(const TCustomBackupFile &set)
+{
+    const TBackupNaming naming(set);
+    const int maxCount = set.MaxCount();
+    const auto name = [&](int n) { return FileNamePart(naming.BackupName(n)); };
+    int i = 0;
+    while (RemoteFileExists(name(i)) && i < maxCount - 1)
+        ++i;
+    if (!RemoteFileExists(name(i)))
+        return name(i);
+    FClient.DeleteRemoteFile(name(0));
+    for (int j = 1; j <= maxCount - 1; ++j)
+        FClient.RenameRemoteFile(name(j), name(j - 1));
+    return name(maxCount - 1);
+}

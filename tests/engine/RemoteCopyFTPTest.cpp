@@ -1,0 +1,213 @@
+// The FTP leg of a run against a real server (pyftpdlib) and, for a broken upload, a scripted peer.
+
+#include "EngineTestFiles.h"
+#include "engine/TBackupRun.h"
+#include "engine/TRemoteCopyFTP.h"
+#include "engine/TRunView.h"
+#include "ftp/TFTPClient.h"
+#include "ftp/TFTPStatusLines.h"
+#include "platform/EQuarvoError.h"
+#include "platform/TUserPrompts.h"
+#include "settings/TBackupFile.h"
+#include "support/QtPrinters.h" // IWYU pragma: keep
+#include "support/ftp/FtpTestServers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace EngineTest;
+
+namespace {
+
+class TStatusRecorder final : public TRunView
+{
+public:
+    QStringList Texts;
+    void SetStatusText(const QString &text) override { Texts << text; }
+};
+
+QStringList RemoteNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class RemoteCopyFTP : public ::testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    QTemporaryDir ServerRoot;
+    std::unique_ptr<QuarvoTest::PyFtpServer> Server;
+    TBackupFile Record;
+    TFTPClient Client;
+    QStringList StatusLines;
+    TFTPStatusLines Status{[this](const QString &line) { StatusLines << line; }};
+    TRemoteCopyFTP Copy{Client, &Status};
+    TStatusRecorder View;
+
+    QString Temp() const { return Dir.path() + QStringLiteral("/tmp"); }
+    QString Working() const { return Temp() + QStringLiteral("/QBackup.tmp"); }
+
+    void SetUp() override
+    {
+        Server = std::make_unique<QuarvoTest::PyFtpServer>(ServerRoot.path());
+        ASSERT_NE(Server->Port(), 0) << Server->Errors().toStdString();
+        QDir().mkpath(Temp());
+        Client.SetConnectTimeout(5000);
+        Client.SetReplyTimeout(10000);
+    }
+
+    void Bind(const QStringList &extra)
+    {
+        QStringList lines{QStringLiteral("FTP=1"),
+                          QStringLiteral("FTPHost=127.0.0.1"),
+                          QStringLiteral("FTPPort=%1").arg(Server->Port()),
+                          QStringLiteral("FTPUser=backup"),
+                          QStringLiteral("MAXCOUNT=3"),
+                          QStringLiteral("SRCDIRS=") + Dir.path() + QStringLiteral("/Quelle/|")};
+        WriteIni(Dir.path() + QStringLiteral("/Backup.ini"), QStringLiteral("Daten"), lines + extra,
+                 {QStringLiteral("TempDIR=") + Temp()});
+        Record.SetFileName(Dir.path() + QStringLiteral("/Backup.ini"));
+        Record.SelectSet(QStringLiteral("Daten"));
+        Record.SetFTPPassword(QStringLiteral("geheim"));
+    }
+
+    void UploadRun(const QByteArray &content)
+    {
+        WriteFile(Working(), content);
+        Copy.TestConnection(Record, View);
+        Copy.Upload(Record, View, Working());
+    }
+};
+
+TEST_F(RemoteCopyFTP, SeriesRotatesOnTheServer)
+{
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        for (const QString &name : RemoteNames(ServerRoot.path()))
+            QFile::remove(ServerRoot.filePath(name));
+        Bind({QStringLiteral("FTPPassive=%1").arg(passive ? 1 : 0), QStringLiteral("UseOldBackup=1"),
+              QStringLiteral("Span=1")});
+        for (int run = 1; run <= 4; ++run)
+            UploadRun(QByteArray("Lauf ") + QByteArray::number(run));
+        EXPECT_EQ(RemoteNames(ServerRoot.path()),
+                  (QStringList{QStringLiteral("B0000.zip"), QStringLiteral("B0001.zip"), QStringLiteral("B0002.zip")}));
+        // The oldest went, the others moved down, the newest took the highest number.
+        EXPECT_EQ(ReadFile(ServerRoot.filePath(QStringLiteral("B0000.zip"))), QByteArray("Lauf 2"));
+        EXPECT_EQ(ReadFile(ServerRoot.filePath(QStringLiteral("B0002.zip"))), QByteArray("Lauf 4"));
+        EXPECT_FALSE(QFileInfo::exists(Working()));
+        EXPECT_FALSE(Client.IsConnected());
+    }
+    EXPECT_EQ(View.Texts.mid(0, 6),
+              (QStringList{QStringLiteral("FTP-Testverbindung..."), QStringLiteral("FTP-Testverbindung ok"),
+                           QStringLiteral("FTP-Verbindung..."), QStringLiteral("FTP-Übertragung..."),
+                           QStringLiteral("FTP-Übertragung erfolgreich"), QStringLiteral("FTP-Testverbindung...")}));
+    EXPECT_TRUE(StatusLines.contains(QStringLiteral("Verbindung zu 127.0.0.1 hergestellt.")));
+    EXPECT_TRUE(StatusLines.contains(QStringLiteral("Transfer complete")));
+}
+
+TEST_F(RemoteCopyFTP, GapAndDirectory)
+{
+    // A missing number in the middle is filled first; the series lives in FTPDirectory.
+    QDir(ServerRoot.path()).mkpath(QStringLiteral("Sicherungen"));
+    const QString remote = ServerRoot.filePath(QStringLiteral("Sicherungen"));
+    WriteFile(remote + QStringLiteral("/Daten0000.zip"), "0");
+    WriteFile(remote + QStringLiteral("/Daten0002.zip"), "2");
+    WriteFile(remote + QStringLiteral("/Daten0001.zip.part"), "Rest eines Abbruchs");
+    Bind({QStringLiteral("FTPDirectory=Sicherungen"), QStringLiteral("BackupFilename=Daten")});
+    UploadRun("neu");
+    EXPECT_EQ(ReadFile(remote + QStringLiteral("/Daten0001.zip")), QByteArray("neu"));
+    EXPECT_EQ(RemoteNames(ServerRoot.path()), QStringList());
+}
+
+TEST_F(RemoteCopyFTP, FailedLegDisconnectsAndDropsWorkingFile)
+{
+    Bind({QStringLiteral("FTPDirectory=gibt-es-nicht")});
+    WriteFile(Working(), "Archiv");
+    EXPECT_THROW(Copy.TestConnection(Record, View), EQuarvoError);
+    EXPECT_FALSE(Client.IsConnected());
+    try {
+        Copy.Upload(Record, View, Working());
+        FAIL() << "uploaded into a missing directory";
+    } catch (const EQuarvoError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("No such file or directory."));
+    }
+    EXPECT_FALSE(Client.IsConnected());
+    EXPECT_FALSE(QFileInfo::exists(Working()));
+
+    // Then a wrong password: the server's own text.
+    Bind({});
+    Record.SetFTPPassword(QStringLiteral("falsch"));
+    try {
+        Copy.TestConnection(Record, View);
+        FAIL() << "logged in with a wrong password";
+    } catch (const EQuarvoError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Authentication failed."));
+    }
+}
+
+TEST_F(RemoteCopyFTP, IncompleteUploadNeverEntersTheSeries)
+{
+    // The peer stores fewer bytes than were sent; the temporary name is removed and nothing is renamed.
+    const auto step = [](const QString &command, const QString &reply) {
+        return QJsonObject{{QStringLiteral("expect"), command}, {QStringLiteral("reply"), reply}};
+    };
+    QJsonArray steps{QJsonObject{{QStringLiteral("send"), QStringLiteral("220 ready")}},
+                     step(QStringLiteral("USER backup"), QStringLiteral("331 pw")),
+                     step(QStringLiteral("PASS geheim"), QStringLiteral("230 ok")),
+                     step(QStringLiteral("TYPE I"), QStringLiteral("200 ok")),
+                     step(QStringLiteral("RNFR B0000.zip"), QStringLiteral("550 No such file")),
+                     step(QStringLiteral("RNFR B0000.zip"), QStringLiteral("550 No such file")),
+                     QJsonObject{{QStringLiteral("expect"), QStringLiteral("PASV")},
+                                 {QStringLiteral("pasv"), QStringLiteral("paren")}},
+                     QJsonObject{{QStringLiteral("expect"), QStringLiteral("STOR B0000.zip.part")},
+                                 {QStringLiteral("reply"), QStringLiteral("150 go")},
+                                 {QStringLiteral("upload"), true},
+                                 {QStringLiteral("then"), QStringLiteral("226 stored")}},
+                     step(QStringLiteral("SIZE B0000.zip.part"), QStringLiteral("213 3")),
+                     step(QStringLiteral("DELE B0000.zip.part"), QStringLiteral("250 deleted"))};
+    QuarvoTest::ScriptedFtpServer peer(steps);
+    ASSERT_NE(peer.Port(), 0);
+    Bind({QStringLiteral("FTPPort=%1").arg(peer.Port())});
+    Record.SetFTPPort(peer.Port());
+    WriteFile(Working(), "zehn Bytes");
+    try {
+        Copy.Upload(Record, View, Working());
+        FAIL() << "an incomplete upload counted as done";
+    } catch (const EQuarvoError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Die Datei B0000.zip wurde unvollständig übertragen (3 von 10 Bytes)."));
+    }
+    EXPECT_FALSE(Client.IsConnected());
+    EXPECT_EQ(peer.Received().mid(3),
+              (QStringList{QStringLiteral("RNFR B0000.zip"), QStringLiteral("RNFR B0000.zip"), QStringLiteral("PASV"),
+                           QStringLiteral("STOR B0000.zip.part"), QStringLiteral("DATA 10"),
+                           QStringLiteral("SIZE B0000.zip.part"), QStringLiteral("DELE B0000.zip.part")}));
+}
+
+TEST_F(RemoteCopyFTP, WholeRunUploadsASoundArchive)
+{
+    WriteFile(Dir.path() + QStringLiteral("/Quelle/Brief.txt"), "Grüße\n");
+    Bind({});
+    TSilentPrompts prompts;
+    TRunView view;
+    TBackupRun run(view, prompts);
+    run.SetRecord(&Record);
+    run.SetRemoteCopy(&Copy);
+    for (int i = 0; i < 2; ++i) {
+        run.RunBackup(false);
+        ASSERT_FALSE(run.Failed()) << run.ErrorText().toStdString();
+    }
+    EXPECT_EQ(RemoteNames(ServerRoot.path()), (QStringList{QStringLiteral("B0000.zip"), QStringLiteral("B0001.zip")}));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-t"), QStringLiteral("-qq"), ServerRoot.filePath(QStringLiteral("B0001.zip"))});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Working()));
+}
+
+} // namespace
