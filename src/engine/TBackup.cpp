@@ -112,8 +112,11 @@ int TBackup::DllVersion()
 QString TBackup::TooBigText(const QString &path, qint64 size)
 {
     const double gib = std::nearbyint(double(size) / (1024.0 * 1024.0 * 1024.0) * 1000.0) / 1000.0;
+    // The shortest general form: the user's decimal separator, no thousands grouping.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return QStringLiteral("Datei ist zu groß (%1 GB): %2")
-        .arg(QLocale().toString(gib, 'g', QLocale::FloatingPointShortest), path);
+        .arg(locale.toString(gib, 'g', QLocale::FloatingPointShortest), path);
 }
 
 void TBackup::FileTooBig(const QString &fileName, qint64 size)
