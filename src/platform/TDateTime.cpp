@@ -8,7 +8,8 @@ namespace DateTime {
 
 namespace {
 
-const QDate Epoch(1899, 12, 30);
+// Constant-initialised, so conversions work even from other files' static initialisers.
+constexpr QDate Epoch = QDate::fromJulianDay(2'415'019); // 30 December 1899
 
 // Rounds to whole milliseconds so that 12:00 stored as 0.5 never turns into 11:59:59.999.
 qint64 ToMSecs(TDateTime value)

@@ -16,7 +16,8 @@ constexpr double FirstDay = -693'593.0;
 constexpr double EndDay = 2'958'466.0;
 constexpr double SearchDays = 1000.0;
 
-const QDate Epoch(1899, 12, 30);
+// 30 December 1899; constant-initialised, so it is valid even while other files' statics are constructed.
+constexpr QDate Epoch = QDate::fromJulianDay(2'415'019);
 
 // Milliseconds since the epoch, rounded; values no calendar can hold count as the epoch itself.
 qint64 MsOf(TDateTime value)
