@@ -1,5 +1,7 @@
 #include "settings/TRegistryExport.h"
 
+#include "platform/Windows1252.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
@@ -24,7 +26,7 @@ QString DecodeText(const QByteArray &bytes)
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    return QStringDecoder("windows-1252")(bytes);
+    return Windows1252::Decode(bytes);
 }
 
 int HexDigit(QChar c)

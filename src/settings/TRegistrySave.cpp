@@ -1,6 +1,7 @@
 #include "settings/TRegistrySave.h"
 
 #include "platform/EQuarvoError.h"
+#include "platform/Windows1252.h"
 #include "settings/TRegistryExport.h"
 
 #include <QFileInfo>
@@ -66,7 +67,7 @@ QString TRegistrySave::ReadString(const QString &name) const
     else if (value->Utf16)
         text = QStringDecoder(QStringDecoder::Utf16LE)(value->Data);
     else
-        text = QStringDecoder("windows-1252")(value->Data);
+        text = Windows1252::Decode(value->Data);
     // Stored strings end with a terminating zero; nothing after it belongs to the text.
     const qsizetype end = text.indexOf(QChar(0));
     return end < 0 ? text : text.left(end);

@@ -6,6 +6,14 @@
 #include "settings/TRegistrySave.h"
 #include "settings/TVersion1ImportView.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr int MaxSources = 10000;
+
+} // namespace
+
 QString TVersion1Import::KeyPath()
 {
     return QStringLiteral("Software\\Quarvo\\Quarvo Backup\\1.2");
@@ -44,9 +52,14 @@ bool TVersion1Import::Execute(TRegistrySave &registry)
     registry.SetFileName(fileName);
 
     FView.ClearSources();
-    const int count = registry.ReadInteger(QStringLiteral("SetCNT"), 0);
+    // A damaged count must not append empty items for hours.
+    const int count = std::min(registry.ReadInteger(QStringLiteral("SetCNT"), 0), MaxSources);
     for (int i = 0; i < count; ++i)
         FView.AddSource(registry.ReadString(QStringLiteral("Set%1").arg(i)));
+    // Without a single entry nothing above wrote the emptied list, and the set would go on backing up the
+    // sources that the window no longer shows.
+    if (count <= 0)
+        FRecord.SetSourceList({});
 
     FRecord.SetDestDir(registry.ReadString(QStringLiteral("DESTDIR")));
     FRecord.SetTempDir(registry.ReadString(QStringLiteral("TempDIR")));

@@ -2,6 +2,7 @@
 
 #include "engine/TBackupLog.h"
 #include "platform/TUserPrompts.h"
+#include "platform/Windows1252.h"
 #include "ui/TFileDialogs.h"
 #include "ui/TLogPrinter.h"
 
@@ -16,8 +17,6 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSplitter>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStyle>
 #include <QTextBlock>
 #include <QToolBar>
@@ -212,7 +211,7 @@ bool TFormProtokoll::LoadLog(const QString &path, bool withDetails)
         FPrompts.Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(path, file.errorString()));
         return false;
     }
-    QStringList lines = QString(QStringDecoder("windows-1252")(bytes)).split(u'\n');
+    QStringList lines = Windows1252::Decode(bytes).split(u'\n');
     // The line break after the last line ends it and starts none.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -250,8 +249,7 @@ bool TFormProtokoll::SaveLog(const QString &path)
         text += u'H' + line + QStringLiteral("\r\n");
     for (const QString &line : std::as_const(FDetailList))
         text += u'B' + line + QStringLiteral("\r\n");
-    QStringEncoder encoder("windows-1252");
-    const QByteArray bytes = encoder(text);
+    const QByteArray bytes = Windows1252::Encode(text);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
