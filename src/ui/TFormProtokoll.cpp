@@ -147,7 +147,8 @@ void TFormProtokoll::FollowLog()
         FWriterLogFile = FLog->LogFileName();
         if (!FWriterLogFile.isEmpty()) {
             FLogFileName = FWriterLogFile;
-            FLogFolder = FLog->LogFolder().isEmpty() ? QFileInfo(FWriterLogFile).absolutePath() : FLog->LogFolder();
+            FLogFolder = FLog->LogFolder().isEmpty() ? QFileInfo(FWriterLogFile).absolutePath()
+                                                     : QDir::cleanPath(FLog->LogFolder());
         }
     }
     // A file opened in the window stays until a new run clears the writer.

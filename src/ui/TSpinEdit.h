@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QSpinBox>
 
 // A spin field whose typed text is read as it stands: a number beyond the range stays visible until the
@@ -12,6 +13,8 @@ public:
 
     // The typed text as an integer; the minimum when it is no number.
     int Value() const;
+    // The text field, for typing into it.
+    QLineEdit *Editor() const { return lineEdit(); }
 
 protected:
     QValidator::State validate(QString &text, int &pos) const override;

@@ -1,5 +1,5 @@
-#include "platform/EQuarvoError.h"
 #include "settings/TRegistrySave.h"
+#include "platform/EQuarvoError.h"
 #include "settings/TVersion1Import.h"
 #include "support/TestEnvironment.h"
 

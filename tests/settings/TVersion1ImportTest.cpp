@@ -1,8 +1,8 @@
+#include "settings/TVersion1Import.h"
 #include "platform/EQuarvoError.h"
 #include "platform/TUserPrompts.h"
 #include "settings/TBackupFile.h"
 #include "settings/TRegistrySave.h"
-#include "settings/TVersion1Import.h"
 #include "settings/TVersion1RecordView.h"
 #include "support/TestEnvironment.h"
 
@@ -95,9 +95,9 @@ TEST_F(TVersion1ImportTest, HandWrittenExportFillsTheCurrentSet)
     EXPECT_EQ(FPrompts.Shown[0].Buttons, unsigned(pbOK | pbCancel));
 
     // In the list's sorted order.
-    EXPECT_EQ(FRecord.SourceList(), QStringList({QStringLiteral("C:\\Daten\\"),
-                                                 QStringLiteral("C:\\Daten\\Brief \"Bank\".doc"),
-                                                 QStringLiteral("D:\\Texte\\Bücher\\")}));
+    EXPECT_EQ(FRecord.SourceList(),
+              QStringList({QStringLiteral("C:\\Daten\\"), QStringLiteral("C:\\Daten\\Brief \"Bank\".doc"),
+                           QStringLiteral("D:\\Texte\\Bücher\\")}));
     EXPECT_EQ(FRecord.DestDir(), QStringLiteral("E:\\Sicherung\\"));
     EXPECT_EQ(FRecord.TempDir(), QStringLiteral("C:\\Temp"));
     EXPECT_TRUE(FRecord.SubDirs());
@@ -143,7 +143,8 @@ TEST_F(TVersion1ImportTest, CancelChangesNothing)
 
 TEST_F(TVersion1ImportTest, ExportWithoutTheKeyEmptiesAsAMachineWithoutIt)
 {
-    ASSERT_TRUE(Import(Write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Andere Firma]\r\n\"SetCNT\"=dword:2\r\n")));
+    ASSERT_TRUE(
+        Import(Write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Andere Firma]\r\n\"SetCNT\"=dword:2\r\n")));
     EXPECT_TRUE(FRecord.SourceList().isEmpty());
     EXPECT_EQ(FRecord.DestDir(), QString());
     EXPECT_EQ(FRecord.TempDir(), QString());
@@ -166,7 +167,8 @@ TEST_F(TVersion1ImportTest, IntervalBytesNotSuppliedKeepTheCurrentSchedule)
     shortValue.Time = 0.5; // the leading eight bytes only
     const TCase cases[] = {
         {"hex:00,00,00,00,00,00,e0,3f", shortValue},
-        {"hex:00,00,00,00,00,00,e0,3f,00", [] {
+        {"hex:00,00,00,00,00,00,e0,3f,00",
+         [] {
              TInterval daily = Hourly();
              daily.Time = 0.5;
              daily.IntervalType = itDaily;
