@@ -1,5 +1,5 @@
-#include "platform/EQuarvoError.h"
 #include "platform/TDateTime.h"
+#include "platform/EQuarvoError.h"
 
 #include <gtest/gtest.h>
 
