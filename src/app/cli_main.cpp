@@ -1,6 +1,7 @@
 #include "app/cli/TCliApplication.h"
 #include "app/cli/TConsole.h"
 #include "app/cli/TPasswordCommand.h"
+#include "app/cli/TRunSetCommand.h"
 #include "app/cli/TSetsCommand.h"
 #include "platform/TDataFolders.h"
 #include "settings/TSettingsLocation.h"
@@ -16,5 +17,6 @@ int main(int argc, char **argv)
     });
     cli.Add(std::make_unique<TSetsCommand>());
     cli.Add(std::make_unique<TPasswordCommand>());
+    cli.Add(std::make_unique<TRunSetCommand>());
     return cli.Run(app.arguments().mid(1));
 }

@@ -135,6 +135,6 @@ TEST_F(Cli, HelpInGerman)
 {
     const Result r = Run({QStringLiteral("--help")});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_TRUE(r.Out.startsWith(u"Aufruf: quarvo-backup-cli [--ini PFAD] BEFEHL"));
+    EXPECT_TRUE(r.Out.startsWith(u"Aufruf: quarvo-backup-cli [--ini PFAD] [--yes] BEFEHL"));
     EXPECT_TRUE(r.Out.contains(u"  password SATZ [--key SCHLÜSSEL]\n"));
 }

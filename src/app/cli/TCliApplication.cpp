@@ -1,9 +1,9 @@
 #include "app/cli/TCliApplication.h"
 
 #include "app/cli/TCliContext.h"
+#include "app/cli/TCliPrompts.h"
 #include "app/cli/TCliUsageError.h"
 #include "app/cli/TConsole.h"
-#include "app/cli/TConsolePrompts.h"
 
 TCliApplication::TCliApplication(TConsole &console, std::function<QString()> defaultSettingsFile)
     : FConsole(console)
@@ -26,7 +26,7 @@ TCliCommand *TCliApplication::Find(const QString &name) const
 
 QString TCliApplication::HelpText() const
 {
-    QString text = QStringLiteral("Aufruf: quarvo-backup-cli [--ini PFAD] BEFEHL [ARGUMENTE]\n"
+    QString text = QStringLiteral("Aufruf: quarvo-backup-cli [--ini PFAD] [--yes] BEFEHL [ARGUMENTE]\n"
                                   "\n"
                                   "Bearbeitet die Sicherungssätze von Quarvo Backup ohne Fenster.\n"
                                   "\n"
@@ -42,6 +42,8 @@ QString TCliApplication::HelpText() const
                            "Optionen:\n"
                            "  --ini PFAD  verwendet diese Einstellungsdatei statt der des Programms; ihr Ordner\n"
                            "              dient als Einstellungsordner (dort liegen auch die Protokolldateien)\n"
+                           "  --yes       beantwortet Rückfragen mit Ja oder OK statt mit der Antwort, die\n"
+                           "              nichts wagt\n"
                            "  --help      zeigt diese Hilfe\n"
                            "\n"
                            "Ohne --ini gilt dieselbe Einstellungsdatei wie im Programm Quarvo Backup.\n"
@@ -54,6 +56,7 @@ int TCliApplication::Run(const QStringList &arguments)
 {
     QString iniPath;
     bool help = false;
+    bool yes = false;
     QStringList rest;
     try {
         // The program's own options may stand anywhere; everything else belongs to the command.
@@ -67,6 +70,8 @@ int TCliApplication::Run(const QStringList &arguments)
                 iniPath = arg.mid(6);
                 if (iniPath.isEmpty())
                     throw TCliUsageError(QStringLiteral("Nach --ini fehlt der Pfad der Einstellungsdatei."));
+            } else if (arg == u"--yes") {
+                yes = true;
             } else if (arg == u"--help" || arg == u"-?") {
                 help = true;
             } else {
@@ -84,8 +89,8 @@ int TCliApplication::Run(const QStringList &arguments)
             throw TCliUsageError(QStringLiteral("Unbekannter Befehl \"%1\".").arg(rest.first()));
 
         const QString settingsFile = iniPath.isEmpty() ? FDefaultSettingsFile() : iniPath;
-        TConsolePrompts prompts(FConsole.Err());
-        TCliContext context(settingsFile, FConsole, prompts);
+        TCliPrompts prompts(FConsole.Err(), yes);
+        TCliContext context(settingsFile, FConsole, prompts, yes);
         const int status = command->Run(context, rest.mid(1));
         FConsole.Out() << Qt::flush;
         return status;

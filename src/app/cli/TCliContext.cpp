@@ -6,10 +6,11 @@
 
 #include <QFileInfo>
 
-TCliContext::TCliContext(const QString &settingsFile, TConsole &console, TUserPrompts &prompts)
+TCliContext::TCliContext(const QString &settingsFile, TConsole &console, TUserPrompts &prompts, bool yes)
     : FSettingsFile(settingsFile)
     , FConsole(console)
     , FPrompts(prompts)
+    , FYes(yes)
 {}
 
 TCliContext::~TCliContext() = default;

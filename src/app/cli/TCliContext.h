@@ -14,7 +14,7 @@ class TUserPrompts;
 class TCliContext
 {
 public:
-    TCliContext(const QString &settingsFile, TConsole &console, TUserPrompts &prompts);
+    TCliContext(const QString &settingsFile, TConsole &console, TUserPrompts &prompts, bool yes = false);
     ~TCliContext();
     TCliContext(const TCliContext &) = delete;
     TCliContext &operator=(const TCliContext &) = delete;
@@ -27,12 +27,15 @@ public:
 
     TConsole &Console() { return FConsole; }
     TUserPrompts &Prompts() { return FPrompts; }
+    // The user allowed every question to be answered with Yes or OK (--yes).
+    bool Yes() const { return FYes; }
     const TDriveTypes &DriveTypes();
 
 private:
     QString FSettingsFile;
     TConsole &FConsole;
     TUserPrompts &FPrompts;
+    bool FYes;
     std::unique_ptr<TMountTable> FMounts;
     std::unique_ptr<TDriveTypes> FDrives;
     std::unique_ptr<TBackupFile> FBackupFile;
