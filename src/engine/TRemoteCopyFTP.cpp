@@ -21,6 +21,26 @@ QString FileNamePart(const QString &path)
     return path.mid(slash + 1);
 }
 
+// While the leg runs, the client's waits let the run's window process its messages; the client's own hook comes back
+// afterwards.
+class TPumpThroughView
+{
+public:
+    TPumpThroughView(TFTPClient &client, TRunView &view)
+        : FClient(client)
+        , FPrevious(client.ProcessMessages)
+    {
+        FClient.ProcessMessages = [&view] { view.ProcessMessages(); };
+    }
+    ~TPumpThroughView() { FClient.ProcessMessages = FPrevious; }
+    TPumpThroughView(const TPumpThroughView &) = delete;
+    TPumpThroughView &operator=(const TPumpThroughView &) = delete;
+
+private:
+    TFTPClient &FClient;
+    std::function<void()> FPrevious;
+};
+
 } // namespace
 
 TRemoteCopyFTP::TRemoteCopyFTP(TFTPClient &client, TFTPStatusView *statusView)
@@ -48,6 +68,7 @@ void TRemoteCopyFTP::DisconnectQuietly()
 void TRemoteCopyFTP::TestConnection(TCustomBackupFile &set, TRunView &view)
 {
     ApplyFTPSettings(set, FClient);
+    const TPumpThroughView pump(FClient, view);
     FStatus->ShowStatus();
     FStatus->AttachClient(&FClient);
     view.SetStatusText(QStringLiteral("FTP-Testverbindung..."));
@@ -68,6 +89,7 @@ void TRemoteCopyFTP::Upload(TCustomBackupFile &set, TRunView &view, const QStrin
     view.SetStatusText(QStringLiteral("FTP-Verbindung..."));
     // The client serves other callers between the test and the copy, so the set's settings are applied again.
     ApplyFTPSettings(set, FClient);
+    const TPumpThroughView pump(FClient, view);
     FStatus->ShowStatus();
     FStatus->AttachClient(&FClient);
     try {

@@ -50,5 +50,9 @@ void TFTPStatusLines::ClientStatus(int status, const QString &text)
     else if (status == hsDisconnected)
         SetStatusText(QStringLiteral("Verbindung zu %1 beendet.").arg(FClient->Host()));
     AddLine(text);
-    AddLine(FClient->LastReplyText());
+    // A window shows the last reply after every state; on a console a reply is printed once.
+    const QString reply = FClient->LastReplyText();
+    if (reply != FLastReply)
+        AddLine(reply);
+    FLastReply = reply;
 }

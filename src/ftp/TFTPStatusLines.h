@@ -25,4 +25,5 @@ private:
     std::function<void(const QString &line)> FSink;
     TFTPClient *FClient = nullptr;
     QString FStatusText;
+    QString FLastReply;
 };
