@@ -53,7 +53,7 @@ TEST_F(Cli, ListsTheSetsAndLeavesTheFileAsItWas)
 {
     const Result r = Run({QStringLiteral("--ini"), Ini, QStringLiteral("sets")});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
-    EXPECT_EQ(r.Out, u"Default\nDokumente für Jörg\nFotos Süd\n");
+    EXPECT_EQ(r.Out, u"Default\t07.01.2009 12:00:00\nDokumente für Jörg\t-\nFotos Süd\t-\n");
     EXPECT_EQ(ReadBytes(Ini), Original);
 }
 

@@ -2,7 +2,8 @@
 
 #include "app/cli/TCliCommand.h"
 
-// Lists the sets of the settings file in file order, one name per line.
+// Lists the sets of the settings file in file order, one per line: the name, a tab, and the next backup time
+// ("-" when none can be computed).
 class TSetsCommand final : public TCliCommand
 {
 public:
