@@ -236,47 +236,78 @@ TEST_F(ZipMasterTest, TestFindsDamageAndWrongPasswords)
 
 TEST_F(ZipMasterTest, AFileThatGrowsWhileReadIsReportedAndNotOfferedForDeletion)
 {
-    const QString big = Src(QStringLiteral("wächst.log"));
-    WriteFile(big, Text(40000, QStringLiteral("log")));
-    bool grown = false;
-    Zip.OnProgress = [&](TZipProgressKind kind, const QString &name, qint64) {
-        if (kind == TZipProgressKind::ProgressUpdate && name == big && !grown) {
-            grown = true;
-            QFile file(big);
-            ASSERT_TRUE(file.open(QIODevice::Append));
-            file.write(Text(1000, QStringLiteral("mehr")));
-        }
+    // A small file grows after it was found, before the workers read it; a large one (read as libzip writes it)
+    // grows while it is being read.
+    struct TCase
+    {
+        int Lines;
+        TZipProgressKind GrowOn;
     };
-    Zip.AddOptions |= AddMove;
-    ASSERT_EQ(Zip.Add(), 0);
-    ASSERT_TRUE(grown);
-    bool reported = false;
-    for (const auto &m : Rec.Messages)
-        reported = reported ||
-                   (m.second.contains(QStringLiteral("file size changed while zipping")) && m.second.contains(big));
-    EXPECT_TRUE(reported);
-    ExpectReadersAccept(Zip.ZipFileName);
-    EXPECT_FALSE(Zip.StoredFiles().contains(big));
-    EXPECT_TRUE(Zip.StoredFiles().contains(Src(QStringLiteral("brief.txt"))));
-    // Moving deletes only after the caller decides, and only what was stored unchanged.
-    EXPECT_TRUE(QFileInfo::exists(Src(QStringLiteral("brief.txt"))));
-    EXPECT_EQ(Zip.DeleteStoredFiles(), 0);
-    EXPECT_FALSE(QFileInfo::exists(Src(QStringLiteral("brief.txt"))));
-    EXPECT_TRUE(QFileInfo::exists(big));
+    const QString grows = Src(QStringLiteral("wächst.log"));
+    for (const TCase c :
+         {TCase{2000, TZipProgressKind::TotalFiles2Process}, TCase{400000, TZipProgressKind::ProgressUpdate}}) {
+        SCOPED_TRACE(c.Lines);
+        QFile::remove(Zip.ZipFileName);
+        Rec.Messages.clear();
+        WriteFile(grows, Text(c.Lines, QStringLiteral("log")));
+        WriteFile(Src(QStringLiteral("brief.txt")), Text(2000, QStringLiteral("brief")), 1700000000);
+        bool grown = false;
+        Zip.OnProgress = [&](TZipProgressKind kind, const QString &name, qint64) {
+            if (kind == c.GrowOn && (name.isEmpty() || name == grows) && !grown) {
+                grown = true;
+                QFile file(grows);
+                ASSERT_TRUE(file.open(QIODevice::Append));
+                file.write(Text(1000, QStringLiteral("mehr")));
+            }
+        };
+        Zip.AddCompLevel = 1;
+        Zip.AddOptions |= AddMove;
+        ASSERT_EQ(Zip.Add(), 0);
+        ASSERT_TRUE(grown);
+        bool reported = false;
+        for (const auto &m : Rec.Messages)
+            reported =
+                reported || (m.first == 0 && m.second.contains(QStringLiteral("file size changed while zipping")) &&
+                             m.second.contains(grows));
+        EXPECT_TRUE(reported);
+        ExpectReadersAccept(Zip.ZipFileName);
+        EXPECT_FALSE(Zip.StoredFiles().contains(grows));
+        EXPECT_TRUE(Zip.StoredFiles().contains(Src(QStringLiteral("brief.txt"))));
+        // Moving deletes only after the caller decides, and only what was stored unchanged.
+        EXPECT_TRUE(QFileInfo::exists(Src(QStringLiteral("brief.txt"))));
+        EXPECT_EQ(Zip.DeleteStoredFiles(), 0);
+        EXPECT_FALSE(QFileInfo::exists(Src(QStringLiteral("brief.txt"))));
+        EXPECT_TRUE(QFileInfo::exists(grows));
+    }
 }
 
 TEST_F(ZipMasterTest, AVanishedFileIsLeftOutWithAnError)
 {
-    const QString gone = Src(QStringLiteral("ohne_punkt"));
-    Zip.OnProgress = [&](TZipProgressKind kind, const QString &, qint64) {
-        if (kind == TZipProgressKind::NewFile)
-            QFile::remove(gone);
+    // A small file vanishes before the workers read it; a large one (read as libzip writes it) just when its turn
+    // comes.
+    struct TCase
+    {
+        qsizetype Size;
+        TZipProgressKind VanishOn;
     };
-    EXPECT_EQ(Zip.Add(), 1);
-    EXPECT_TRUE(Rec.HasCode(zmOpenFailed));
-    ExpectReadersAccept(Zip.ZipFileName);
-    EXPECT_FALSE(Names().contains(Entry(QStringLiteral("ohne_punkt"))));
-    EXPECT_EQ(Names().size(), 4);
+    const QString gone = Src(QStringLiteral("weg.dat"));
+    for (const TCase c :
+         {TCase{300000, TZipProgressKind::TotalFiles2Process}, TCase{17000000, TZipProgressKind::NewFile}}) {
+        SCOPED_TRACE(c.Size);
+        QFile::remove(Zip.ZipFileName);
+        Rec.Messages.clear();
+        WriteFile(gone, Noise(c.Size, 3));
+        Zip.OnProgress = [&](TZipProgressKind kind, const QString &name, qint64) {
+            if (kind == c.VanishOn && (name.isEmpty() || name == gone))
+                QFile::remove(gone);
+        };
+        Zip.AddCompLevel = 1;
+        EXPECT_EQ(Zip.Add(), 1);
+        EXPECT_TRUE(Rec.HasCode(zmOpenFailed));
+        ExpectReadersAccept(Zip.ZipFileName);
+        EXPECT_FALSE(Names().contains(Entry(QStringLiteral("weg.dat"))));
+        EXPECT_EQ(Names().size(), 5);
+    }
 }
 
 TEST_F(ZipMasterTest, CancelLeavesTheDestinationAsItWas)
@@ -299,7 +330,12 @@ TEST_F(ZipMasterTest, CancelLeavesTheDestinationAsItWas)
             QFile::remove(Zip.ZipFileName);
         Rec.Messages.clear();
         Zip.AddOptions = c.Options;
-        Zip.ProcessMessages = [this] { Zip.Cancel(); };
+        // Cancelled at the second file, when the workers are already ahead.
+        int started = 0;
+        Zip.OnProgress = [&](TZipProgressKind kind, const QString &, qint64) {
+            if (kind == TZipProgressKind::NewFile && ++started == 2)
+                Zip.Cancel();
+        };
         EXPECT_GT(Zip.Add(), 0);
         EXPECT_TRUE(Zip.Cancelled());
         EXPECT_TRUE(Rec.HasCode(zmCancelled));

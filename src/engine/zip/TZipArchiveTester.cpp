@@ -6,116 +6,197 @@
 
 #include <zip.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr qint64 ProgressStep = 256 * 1024;
 
-QString ZipErrorText(zip_error_t *error)
-{
-    return QString::fromLocal8Bit(zip_error_strerror(error));
-}
-
 struct TArchiveCloser
 {
     void operator()(zip_t *archive) const { zip_discard(archive); }
 };
+using TArchive = std::unique_ptr<zip_t, TArchiveCloser>;
+
+TArchive OpenArchive(const QString &path, int &error)
+{
+    return TArchive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+}
+
+// The result of testing one entry; filled by whichever thread tests it.
+struct TSlot
+{
+    std::atomic<qint64> Checked{0};
+    std::atomic<bool> Done{false};
+    int Code = 0;
+    int LibzipCode = 0;
+    QString Detail;
+};
+
+// Reads one entry to its end; libzip checks the checksum at the end and the password at the start.
+void TestEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, TSlot &slot, std::vector<char> &buffer,
+               const std::atomic<bool> &stop)
+{
+    zip_file_t *file =
+        zip_fopen_index_encrypted(archive, index, 0, password.isEmpty() ? nullptr : password.constData());
+    if (file == nullptr) {
+        slot.LibzipCode = zip_error_code_zip(zip_get_error(archive));
+        slot.Code = slot.LibzipCode == ZIP_ER_WRONGPASSWD || slot.LibzipCode == ZIP_ER_NOPASSWD ? zmPasswordError
+                                                                                                : zmEntryError;
+        slot.Detail = QString::fromLocal8Bit(zip_error_strerror(zip_get_error(archive)));
+        zip_error_clear(archive);
+        return;
+    }
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed))
+            break;
+        const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
+        if (got < 0) {
+            zip_error_t *error = zip_file_get_error(file);
+            slot.LibzipCode = zip_error_code_zip(error);
+            slot.Code = slot.LibzipCode == ZIP_ER_CRC                                             ? zmCrcError
+                        : slot.LibzipCode == ZIP_ER_ZLIB || slot.LibzipCode == ZIP_ER_WRONGPASSWD ? zmPasswordError
+                                                                                                  : zmEntryError;
+            slot.Detail = QString::fromLocal8Bit(zip_error_strerror(error));
+            break;
+        }
+        if (got == 0)
+            break;
+        slot.Checked.fetch_add(got, std::memory_order_relaxed);
+    }
+    zip_fclose(file);
+}
 
 } // namespace
 
 int TZipArchiveTester::Run(const QString &path, const QString &displayName, QString password)
 {
     FCancelled = false;
-    int errors = 0;
     int openError = 0;
-    std::unique_ptr<zip_t, TArchiveCloser> archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError));
+    TArchive archive = OpenArchive(path, openError);
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, openError);
-        OnError(zmOpenArchive,
-                QStringLiteral("Zipdatei %1 kann nicht gelesen werden: %2").arg(displayName, ZipErrorText(&error)));
+        OnError(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden: %2")
+                                   .arg(displayName, QString::fromLocal8Bit(zip_error_strerror(&error))));
         zip_error_fini(&error);
         return 1;
     }
-
-    std::vector<char> buffer(1024 * 1024);
-    bool askedForPassword = false;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count && !FCancelled; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t st;
-        if (zip_stat_index(archive.get(), index, 0, &st) != 0) {
-            ++errors;
-            OnError(zmEntryError,
-                    QStringLiteral("Eintrag %1 von %2 kann nicht gelesen werden").arg(i).arg(displayName));
-            continue;
-        }
-        const QString name = QString::fromUtf8(st.name);
-        OnEntry(name, static_cast<qint64>(st.size));
+    std::vector<TSlot> slots(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    int errors = 0;
+    bool askedForPassword = false;
+    const int threads = std::clamp(Threads, 1, 64);
+
+    // Entries are tested on all threads ahead of the reports, which follow the archive's order.
+    for (zip_int64_t start = 0; start < count && !FCancelled;) {
+        std::atomic<zip_int64_t> next{start};
+        std::atomic<bool> stop{false};
+        std::mutex lock;
+        std::condition_variable done;
         const QByteArray secret = password.toUtf8();
-        zip_file_t *file =
-            zip_fopen_index_encrypted(archive.get(), index, 0, password.isEmpty() ? nullptr : secret.constData());
-        if (file == nullptr) {
-            const int code = zip_error_code_zip(zip_get_error(archive.get()));
-            if ((code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD) && !askedForPassword) {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                int error = 0;
+                TArchive own = OpenArchive(path, error);
+                std::vector<char> buffer(1024 * 1024);
+                for (;;) {
+                    const zip_int64_t i = next.fetch_add(1);
+                    if (i >= count || stop.load())
+                        break;
+                    TSlot &slot = slots[static_cast<std::size_t>(i)];
+                    if (own)
+                        TestEntry(own.get(), static_cast<zip_uint64_t>(i), secret, slot, buffer, stop);
+                    else {
+                        slot.Code = zmEntryError;
+                        slot.Detail = QStringLiteral("Zipdatei nicht lesbar");
+                    }
+                    {
+                        std::lock_guard guard(lock);
+                        slot.Done = true;
+                    }
+                    done.notify_all();
+                }
+            });
+        }
+
+        zip_int64_t restartAt = -1;
+        for (zip_int64_t i = start; i < count && !FCancelled && restartAt < 0; ++i) {
+            TSlot &slot = slots[static_cast<std::size_t>(i)];
+            zip_stat_t st;
+            const bool known = zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0;
+            const QString name = known ? QString::fromUtf8(st.name) : QStringLiteral("#%1").arg(i);
+            OnEntry(name, known ? static_cast<qint64>(st.size) : 0);
+            qint64 reported = 0;
+            for (;;) {
+                bool finished;
+                {
+                    std::unique_lock guard(lock);
+                    finished = done.wait_for(guard, std::chrono::milliseconds(50), [&] { return slot.Done.load(); });
+                }
+                const qint64 checked = slot.Checked.load();
+                if (checked - reported >= ProgressStep || (finished && checked > reported)) {
+                    if (!OnProgress(checked - reported)) {
+                        FCancelled = true;
+                        break;
+                    }
+                    reported = checked;
+                } else if (!finished && !OnProgress(0)) {
+                    FCancelled = true;
+                    break;
+                }
+                if (finished)
+                    break;
+            }
+            if (FCancelled || slot.Code == 0)
+                continue;
+            if (slot.Code == zmPasswordError && !askedForPassword) {
                 askedForPassword = true;
                 QString answer = password;
                 OnPasswordError(answer);
                 if (answer != password) {
                     password = answer;
-                    zip_error_clear(archive.get());
-                    --i;
+                    restartAt = i;
                     continue;
                 }
             }
             ++errors;
-            if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
-                OnError(zmPasswordError, QStringLiteral("Falsches Kennwort für %1").arg(name));
-            else
-                OnError(zmEntryError,
-                        QStringLiteral("Fehler in %1: %2").arg(name, ZipErrorText(zip_get_error(archive.get()))));
-            zip_error_clear(archive.get());
-            continue;
-        }
-        qint64 unreported = 0;
-        bool failed = false;
-        for (;;) {
-            const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
-            if (got < 0) {
-                failed = true;
-                break;
-            }
-            if (got == 0)
-                break;
-            unreported += got;
-            if (unreported >= ProgressStep) {
-                const qint64 step = unreported;
-                unreported = 0;
-                if (!OnProgress(step)) {
-                    FCancelled = true;
-                    break;
-                }
-            }
-        }
-        if (unreported > 0 && !FCancelled)
-            FCancelled = !OnProgress(unreported);
-        if (failed) {
-            ++errors;
-            const int code = zip_error_code_zip(zip_file_get_error(file));
-            if (code == ZIP_ER_CRC)
+            switch (slot.Code) {
+            case zmCrcError:
                 OnError(zmCrcError, QStringLiteral("Prüfsummenfehler (CRC) in %1").arg(name));
-            else if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ZLIB)
-                OnError(zmPasswordError,
-                        QStringLiteral("Fehler beim Entpacken von %1 (falsches Kennwort oder beschädigte Daten)")
-                            .arg(name));
-            else
-                OnError(zmEntryError,
-                        QStringLiteral("Fehler in %1: %2").arg(name, ZipErrorText(zip_file_get_error(file))));
+                break;
+            case zmPasswordError:
+                OnError(zmPasswordError, slot.LibzipCode == ZIP_ER_WRONGPASSWD || slot.LibzipCode == ZIP_ER_NOPASSWD
+                                             ? QStringLiteral("Falsches Kennwort für %1").arg(name)
+                                             : QStringLiteral("Fehler beim Entpacken von %1 (falsches Kennwort oder "
+                                                              "beschädigte Daten)")
+                                                   .arg(name));
+                break;
+            default:
+                OnError(zmEntryError, QStringLiteral("Fehler in %1: %2").arg(name, slot.Detail));
+            }
         }
-        zip_fclose(file);
+        stop = true;
+        for (std::thread &worker : workers)
+            worker.join();
+        if (restartAt < 0)
+            break;
+        // A new password: test again from the entry that needed it.
+        for (zip_int64_t i = restartAt; i < count; ++i) {
+            TSlot &slot = slots[static_cast<std::size_t>(i)];
+            slot.Checked = 0;
+            slot.Done = false;
+            slot.Code = slot.LibzipCode = 0;
+            slot.Detail.clear();
+        }
+        start = restartAt;
     }
     if (FCancelled) {
         ++errors;

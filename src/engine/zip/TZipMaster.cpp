@@ -3,9 +3,11 @@
 #include "engine/zip/TZipArchiveTester.h"
 #include "engine/zip/TZipFileSource.h"
 #include "engine/zip/TZipFileSpecs.h"
+#include "engine/zip/TZipPackedSource.h"
 #include "engine/zip/TZipSourceObserver.h"
 #include "engine/zip/TZipSpanMedium.h"
 #include "engine/zip/TZipSplitWriter.h"
+#include "engine/zip/TZipWorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +17,14 @@
 
 #include <zip.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr qint64 CopyChunk = 1024 * 1024;
+// Read and compressed data the workers may hold ahead of the writer.
+constexpr qint64 PoolBudget = 128 * 1024 * 1024;
 
 QString LibzipError(zip_t *archive)
 {
@@ -77,6 +82,7 @@ public:
         FOwner.OnProgress(TZipProgressKind::NewFile, file.Path, file.Size);
         Pump();
     }
+    bool Idle() override { return Pump(); }
     bool FileProgress(qint64 bytes) override
     {
         FOwner.OnProgress(TZipProgressKind::ProgressUpdate, FCurrent, bytes);
@@ -114,6 +120,9 @@ private:
 
 bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QList<TZipSourceFile> &files)
 {
+    const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
+    // Declared before the archive: the archive's sources use it until the archive is closed or discarded.
+    TZipWorkerPool pool(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget);
     int openError = 0;
     zip_t *archive = zip_open(QFile::encodeName(work).constData(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &openError);
     if (archive == nullptr) {
@@ -128,7 +137,6 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QLi
 
     const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty();
     const QByteArray password = FOwner.Password.toUtf8();
-    const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
 
     // In an update only what is new or newer is compressed; everything else is copied as it is stored.
     struct TPlanned
@@ -159,8 +167,18 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QLi
     FOwner.OnProgress(TZipProgressKind::TotalFiles2Process, QString(), static_cast<qint64>(planned.size()));
     FOwner.OnProgress(TZipProgressKind::TotalSize2Process, QString(), totalSize);
 
-    for (const TPlanned &item : planned) {
-        zip_source_t *source = TZipFileSource::Create(archive, item.File, *this);
+    // Small files are read and compressed ahead by the workers; large ones stream through libzip as it writes.
+    std::vector<int> jobs;
+    jobs.reserve(planned.size());
+    for (const TPlanned &item : planned)
+        jobs.push_back(item.File.Size <= TZipWorkerPool::WholeFileLimit ? pool.Add(item.File) : -1);
+    pool.Start();
+
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+        const TPlanned &item = planned[k];
+        const bool packed = jobs[k] >= 0;
+        zip_source_t *source = packed ? TZipPackedSource::Create(archive, pool, jobs[k], *this)
+                                      : TZipFileSource::Create(archive, item.File, *this);
         zip_int64_t index = -1;
         if (source != nullptr) {
             if (item.Replaces >= 0) {
@@ -379,6 +397,7 @@ int TZipMaster::Test()
     OnProgress(TZipProgressKind::TotalSize2Process, QString(), total);
 
     TZipArchiveTester tester;
+    tester.Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     QString current;
     tester.OnEntry = [&](const QString &entry, qint64 size) {
         current = entry;
@@ -387,7 +406,8 @@ int TZipMaster::Test()
         d.Pump();
     };
     tester.OnProgress = [&](qint64 bytes) {
-        OnProgress(TZipProgressKind::ProgressUpdate, current, bytes);
+        if (bytes > 0)
+            OnProgress(TZipProgressKind::ProgressUpdate, current, bytes);
         return d.Pump();
     };
     tester.OnError = [&d](int code, const QString &text) { d.Message(code, text); };

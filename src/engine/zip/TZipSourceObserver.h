@@ -11,6 +11,8 @@ public:
     virtual ~TZipSourceObserver() = default;
     // The file is about to be read for the first time.
     virtual void FileStarted(const TZipSourceFile &file) = 0;
+    // Called while a source waits for work done elsewhere; false asks it to stop (cancel).
+    virtual bool Idle() = 0;
     // Bytes of the file just read; false asks the source to stop (cancel).
     virtual bool FileProgress(qint64 bytes) = 0;
     // The file has been read to its end (or could not be read: reason says why).

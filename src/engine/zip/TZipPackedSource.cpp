@@ -1,0 +1,139 @@
+#include "engine/zip/TZipPackedSource.h"
+
+#include "engine/zip/TZipSourceObserver.h"
+#include "engine/zip/TZipWorkerPool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr qint64 ProgressStep = 256 * 1024;
+} // namespace
+
+zip_source_t *TZipPackedSource::Create(zip_t *archive, TZipWorkerPool &pool, int job, TZipSourceObserver &observer)
+{
+    auto *state = new TZipPackedSource(pool, job, observer);
+    zip_source_t *source = zip_source_function(archive, &TZipPackedSource::Callback, state);
+    if (source == nullptr)
+        delete state;
+    return source;
+}
+
+TZipPackedSource::TZipPackedSource(TZipWorkerPool &pool, int job, TZipSourceObserver &observer)
+    : FPool(pool)
+    , FJob(job)
+    , FObserver(observer)
+{
+    zip_error_init(&FError);
+}
+
+TZipPackedSource::~TZipPackedSource()
+{
+    FPool.Release(FJob);
+    zip_error_fini(&FError);
+}
+
+zip_int64_t TZipPackedSource::Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *self = static_cast<TZipPackedSource *>(state);
+    if (command == ZIP_SOURCE_FREE) {
+        delete self;
+        return 0;
+    }
+    return self->Handle(data, length, command);
+}
+
+bool TZipPackedSource::Fetch()
+{
+    if (FPacked != nullptr || FFinished)
+        return true;
+    FPacked = FPool.Wait(FJob, [this] { return FObserver.Idle(); });
+    if (FPacked == nullptr) {
+        zip_error_set(&FError, ZIP_ER_CANCELLED, 0);
+        return false;
+    }
+    FSize = static_cast<zip_uint64_t>(FPacked->Read);
+    FCompSize = static_cast<zip_uint64_t>(FPacked->Data.size());
+    FCrc = FPacked->Crc;
+    FDeflated = FPacked->Deflated;
+    return true;
+}
+
+zip_int64_t TZipPackedSource::Handle(void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_STAT: {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &FError);
+        if (st == nullptr)
+            return -1;
+        if (!FStarted) {
+            FStarted = true;
+            // The same moment as when a file is read by libzip itself: the entry's turn has come.
+            FObserver.FileStarted(FPool.File(FJob));
+        }
+        if (!Fetch())
+            return -1;
+        zip_stat_init(st);
+        // The time must travel here: encrypted entries get a wrong header when it is set any other way.
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+        st->size = FSize;
+        st->mtime = FPool.File(FJob).MTime;
+        st->crc = FCrc;
+        st->comp_method = FDeflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        if (FDeflated) {
+            st->valid |= ZIP_STAT_COMP_SIZE;
+            st->comp_size = FCompSize;
+        }
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        if (!Fetch())
+            return -1;
+        FPosition = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        return Read(data, length);
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&FError, data, length);
+    default:
+        zip_error_set(&FError, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+zip_int64_t TZipPackedSource::Read(void *data, zip_uint64_t length)
+{
+    if (FFinished || FPacked == nullptr)
+        return 0;
+    const qint64 total = FPacked->Data.size();
+    const qint64 n = std::min<qint64>(static_cast<qint64>(length), total - FPosition);
+    if (n > 0) {
+        std::memcpy(data, FPacked->Data.constData() + FPosition, static_cast<std::size_t>(n));
+        FPosition += n;
+    }
+    // Progress counts the file's bytes, in proportion to the packed bytes handed over.
+    const qint64 done =
+        total == 0 ? FPacked->Read : static_cast<qint64>(static_cast<double>(FPacked->Read) * FPosition / total);
+    FUnreported += done - FReported;
+    FReported = done;
+    if (FUnreported >= ProgressStep || (FPosition == total && FUnreported > 0)) {
+        const qint64 step = FUnreported;
+        FUnreported = 0;
+        if (!FObserver.FileProgress(step)) {
+            zip_error_set(&FError, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
+    }
+    if (FPosition == total) {
+        FFinished = true;
+        FObserver.FileFinished(FPacked->File, FPacked->Outcome, FPacked->Read, FPacked->Reason);
+        FPacked = nullptr;
+        FPool.Release(FJob);
+    }
+    return n;
+}
