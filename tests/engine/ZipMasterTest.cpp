@@ -236,16 +236,16 @@ TEST_F(ZipMasterTest, TestFindsDamageAndWrongPasswords)
 
 TEST_F(ZipMasterTest, AFileThatGrowsWhileReadIsReportedAndNotOfferedForDeletion)
 {
-    // A small file grows after it was found, before the workers read it; a large one (read as libzip writes it)
-    // grows while it is being read.
+    // A small file grows after it was found (before the workers read it) or when its turn comes (perhaps after they
+    // read it); a large one (read as libzip writes it) grows while it is being read.
     struct TCase
     {
         int Lines;
         TZipProgressKind GrowOn;
     };
     const QString grows = Src(QStringLiteral("wächst.log"));
-    for (const TCase c :
-         {TCase{2000, TZipProgressKind::TotalFiles2Process}, TCase{400000, TZipProgressKind::ProgressUpdate}}) {
+    for (const TCase c : {TCase{2000, TZipProgressKind::TotalFiles2Process}, TCase{2000, TZipProgressKind::NewFile},
+                          TCase{400000, TZipProgressKind::ProgressUpdate}}) {
         SCOPED_TRACE(c.Lines);
         QFile::remove(Zip.ZipFileName);
         Rec.Messages.clear();

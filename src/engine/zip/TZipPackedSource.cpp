@@ -3,8 +3,11 @@
 #include "engine/zip/TZipSourceObserver.h"
 #include "engine/zip/TZipWorkerPool.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 constexpr qint64 ProgressStep = 256 * 1024;
@@ -131,7 +134,16 @@ zip_int64_t TZipPackedSource::Read(void *data, zip_uint64_t length)
     }
     if (FPosition == total) {
         FFinished = true;
-        FObserver.FileFinished(FPacked->File, FPacked->Outcome, FPacked->Read, FPacked->Reason);
+        // The worker read the file earlier; one that has changed since is no longer what the archive holds.
+        TZipSourceFile file = FPacked->File;
+        TZipSourceObserver::TOutcome outcome = FPacked->Outcome;
+        struct stat now;
+        if (outcome == TZipSourceObserver::Stored && ::stat(QFile::encodeName(file.Path).constData(), &now) == 0 &&
+            now.st_size != FPacked->Read) {
+            outcome = TZipSourceObserver::SizeChanged;
+            file.Size = now.st_size;
+        }
+        FObserver.FileFinished(file, outcome, FPacked->Read, FPacked->Reason);
         FPacked = nullptr;
         FPool.Release(FJob);
     }
