@@ -235,8 +235,12 @@ TEST(IntervalModel, SameResultsAsTheCandidateSearch)
             interval.Step = between(0, 9) == 0 ? between(0, 59) / DateTime::SecondsPerDay
                                                : between(1, 600) / DateTime::MinutesPerDay;
         }
-        const TDateTime ref = Encode(between(1995, 2070), between(1, 12), between(1, 28)) +
-                              between(0, 86'399'999) / DateTime::MSecsPerDay;
+        // References anywhere in the day, on a whole minute, or exactly at the start time.
+        const TDateTime day = Encode(between(1995, 2070), between(1, 12), between(1, 28));
+        const int where = between(0, 2);
+        const TDateTime ref = where == 0   ? day + between(0, 86'399'999) / DateTime::MSecsPerDay
+                              : where == 1 ? day + between(0, 1439) / DateTime::MinutesPerDay
+                                           : day + interval.Time;
         SCOPED_TRACE(testing::Message() << "case " << i << " " << DateTime::FormatTimestamp(ref).toStdString());
 
         std::optional<TDateTime> expected, actual;
