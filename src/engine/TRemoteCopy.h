@@ -16,6 +16,7 @@ public:
     virtual void TestConnection(TCustomBackupFile &set, TRunView &view) = 0;
 
     // After the working archive is written: choose the remote name with the rotation of the series, upload the
-    // working file under it and delete the working file. Throws EQuarvoError on failure (the working file stays).
+    // working file under it and delete the working file. Throws EQuarvoError on failure; the working file is deleted
+    // then too, and the connection closed, so that the next run starts clean.
     virtual void Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) = 0;
 };

@@ -259,6 +259,44 @@ TEST(TFTPClientScripted, ListingOverPasvReplyWithoutParentheses)
                                                    QStringLiteral("LIST"), QStringLiteral("TYPE I")}));
 }
 
+TEST(TFTPClientScripted, AsciiListingIsNotFramedByTypeCommands)
+{
+    QJsonArray steps = LoginScript({QStringLiteral("USER bob"), QStringLiteral("PASS pw"), QStringLiteral("TYPE A")});
+    steps << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("paren")}})
+          << Expect(QStringLiteral("LIST"), QStringLiteral("125 Go"),
+                    {{QStringLiteral("data"), QStringLiteral("B0000.zip\r\nB0001.zip\r\n")},
+                     {QStringLiteral("then"), QStringLiteral("250 Done")}});
+    ScriptedFtpServer peer(steps);
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(true);
+    client.SetTransferType(ftASCII);
+    client.Connect();
+    QStringList lines;
+    client.ListDirectory(lines);
+    client.Disconnect();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("B0000.zip"), QStringLiteral("B0001.zip")}));
+    EXPECT_EQ(peer.Received().mid(2),
+              (QStringList{QStringLiteral("TYPE A"), QStringLiteral("PASV"), QStringLiteral("LIST")}));
+}
+
+TEST(TFTPClientScripted, StalledDataConnectionTimesOut)
+{
+    QJsonArray steps = StandardLogin();
+    steps << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("paren")}})
+          << Expect(QStringLiteral("RETR B0000.zip"), QStringLiteral("150 Opening"), {{QStringLiteral("hold"), true}});
+    ScriptedFtpServer peer(steps);
+    QTemporaryDir dir;
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(true);
+    client.Connect();
+    client.SetReplyTimeout(300);
+    EXPECT_EQ(ErrorOf([&] { client.Download(QStringLiteral("B0000.zip"), dir.filePath(QStringLiteral("B0000.zip"))); }),
+              QStringLiteral("Die FTP-Datenübertragung steht seit 0,3 Sekunden still (Zeitüberschreitung)."));
+    EXPECT_FALSE(client.IsConnected());
+}
+
 TEST(TFTPClientScripted, ActiveUploadSendsPortAndData)
 {
     QJsonArray steps = StandardLogin();
