@@ -8,7 +8,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
-class TListViewExt;
+#include "ui/TListViewExt.h"
 class TSizeThread;
 
 // The rows of a source list view seen as a list of strings: the path in the first column, the type name

@@ -1,0 +1,1279 @@
+#include "ui/TMainForm.h"
+
+#include "engine/TBackupRun.h"
+#include "platform/EQuarvoError.h"
+#include "platform/ProgramVersion.h"
+#include "platform/TClock.h"
+#include "platform/TDriveTypes.h"
+#include "platform/TShutdown.h"
+#include "platform/TUserPrompts.h"
+#include "schedule/IntervalModel.h"
+#include "schedule/NextBackupTime.h"
+#include "schedule/TBackupTimer.h"
+#include "schedule/TCommandLine.h"
+#include "settings/TBackupFile.h"
+#include "ui/TBackupSetMenu.h"
+#include "ui/THelpSystem.h"
+#include "ui/TListViewExt.h"
+#include "ui/TListViewStrings.h"
+#include "ui/TMainActions.h"
+#include "ui/TMainControls.h"
+#include "ui/TMainDialogActions.h"
+#include "ui/TNotificationIcon.h"
+#include "ui/TProgramIcons.h"
+#include "ui/TSourceListEditor.h"
+#include "ui/TStatusForm.h"
+#include "ui/TUiDialogs.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , FServices(services)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    if (FServices.Clock == nullptr) {
+        FOwnClock = std::make_unique<TSystemClock>();
+        FServices.Clock = FOwnClock.get();
+    }
+    setWindowTitle(ProgramVersion::ProductName());
+    setWindowIcon(TProgramIcons::ApplicationIcon());
+
+    FActions = std::make_unique<TMainActions>(this);
+    FControls = new TMainControls(this);
+    setCentralWidget(FControls);
+
+    // Status bar: "AUTO"/"MANU" and the running text
+    FPanel0 = new QLabel(this);
+    FPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    FPanel0->setMinimumWidth(40);
+    FPanel0->setAlignment(Qt::AlignCenter);
+    FPanel1 = new QLabel(this);
+    FPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    FPanel1->setMinimumWidth(120);
+    statusBar()->addWidget(FPanel0);
+    statusBar()->addWidget(FPanel1, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    FSourceList = new TListViewStrings(this);
+    FSourceList->SetListView(FControls->ListView1);
+    FSourceList->KeepEvents = true;
+
+    FSourceEditor = new TSourceListEditor(
+        {FSourceList, FServices.Dialogs, this, [this](bool on) { SetTimerEnabled(on); }, [this] { return FAutoBackup; },
+         [this] { return !FControls->ListView1->isEnabled(); }},
+        this);
+
+    FStatusForm = new TStatusForm(this, FServices.Clock);
+    FTray = new TNotificationIcon(this);
+    if (FServices.TrayAvailable)
+        FTray->IsAvailable = FServices.TrayAvailable;
+    FTray->OnDoubleClick = [this] { TrayDoubleClick(); };
+
+    FTimerBackup = new QTimer(this);
+    FTimerBackup->setObjectName(QStringLiteral("TimerBackup"));
+    FTimerBackup->setInterval(5000);
+    FTimer2 = new QTimer(this);
+    FTimer2->setObjectName(QStringLiteral("Timer2"));
+    FTimer2->setInterval(10000);
+    connect(FTimerBackup, &QTimer::timeout, this, &TMainForm::TimerBackupTimer);
+    connect(FTimer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
+
+    BuildMenus();
+    ConnectControls();
+    FDialogActions = new TMainDialogActions(*this);
+
+    setMinimumSize(MinWidth, MinHeight);
+    resize(std::max(MinWidth, 620), std::max(MinHeight, 560));
+    if (qApp != nullptr)
+        connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitData);
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Menus and connections
+
+void TMainForm::BuildMenus()
+{
+    TMainActions &a = *FActions;
+    auto *bar = menuBar();
+
+    QMenu *datei = bar->addMenu(QStringLiteral("&Datei"));
+    datei->addAction(a.ActionHidewindow);
+    datei->addSeparator();
+    datei->addAction(a.ActionWizard);
+    datei->addAction(a.ActionImportRegistry);
+    datei->addSeparator();
+    datei->addAction(a.Beenden1);
+
+    FBackupSetMenu = bar->addMenu(QStringLiteral("Backup-&Satz"));
+    FBackupSetMenu->setObjectName(QStringLiteral("BackupSatz1"));
+    FBackupSetMenu->addAction(a.ActionNewBackupSet);
+    FBackupSetMenu->addAction(a.ActionRenameBackupSet);
+    FBackupSetMenu->addAction(a.ActionDeleteBackupSet);
+    FBackupSetMenu->addAction(a.ActionCopyBackupSet);
+    FBackupSetMenu->addSeparator();
+
+    QMenu *quelle = bar->addMenu(QStringLiteral("&Quelle"));
+    for (QAction *action : {a.Aendern1, a.Bearbeiten1, a.Loeschen1, a.ActionAddSourceDir, a.ActionAddSourceFile})
+        quelle->addAction(action);
+
+    QMenu *aktionen = bar->addMenu(QStringLiteral("&Aktionen"));
+    aktionen->addAction(a.ExecBackup1);
+    aktionen->addAction(a.ActionShowLog);
+    aktionen->addAction(a.ActionFTPDownload);
+
+    QMenu *einstellungen = bar->addMenu(QStringLiteral("&Einstellungen"));
+    einstellungen->addAction(a.ActionSetInterval);
+    QMenu *kompression = einstellungen->addMenu(QStringLiteral("&Kompressionsrate"));
+    TMainActions::SetHelpTopic(kompression->menuAction(), 251);
+    kompression->addActions(a.CompressionGroup->actions());
+    einstellungen->addAction(a.ActionPassword);
+    einstellungen->addAction(a.ActionBackupFilename);
+    einstellungen->addAction(a.ActionFTPProperties);
+    einstellungen->addAction(a.ActionTest);
+    einstellungen->addSeparator();
+    einstellungen->addAction(a.TempVerzeichnis1);
+    einstellungen->addAction(a.ActionToggleAutoBackup);
+    QMenu *logdatei = einstellungen->addMenu(QStringLiteral("&Logdatei"));
+    TMainActions::SetHelpTopic(logdatei->menuAction(), 258);
+    logdatei->addActions(a.LogGroup->actions());
+    einstellungen->addAction(a.automatischmitWindowsstarten1);
+    einstellungen->addAction(a.ActionAutoBeenden);
+    einstellungen->addAction(a.ActionAutoShutdown);
+    QMenu *prioritaet = einstellungen->addMenu(QStringLiteral("P&riorität"));
+    TMainActions::SetHelpTopic(prioritaet->menuAction(), 261);
+    prioritaet->addActions(a.PriorityGroup->actions());
+    einstellungen->addAction(a.Dateigre1);
+    einstellungen->addAction(a.ActionBackgroundBackup);
+    QMenu *benutzer = einstellungen->addMenu(QStringLiteral("Benutzer-Einstellungen"));
+    benutzer->addActions(a.UserGroup->actions());
+
+    QMenu *hilfe = bar->addMenu(QStringLiteral("&Hilfe"));
+    hilfe->addAction(a.HelpContents1);
+    hilfe->addSeparator();
+    hilfe->addAction(a.Info1);
+    hilfe->addAction(a.ActionWWWInfo);
+
+    FMainMenus = {datei, FBackupSetMenu, quelle, aktionen, einstellungen, hilfe};
+    for (QMenu *menu : bar->findChildren<QMenu *>())
+        menu->installEventFilter(this); // F1 on a highlighted entry opens its topic
+
+    // Tool bar
+    FToolBar = addToolBar(QStringLiteral("Werkzeugleiste"));
+    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    FToolBar->setMovable(false);
+    FToolBar->setIconSize(QSize(22, 22));
+    FToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    FToolBar->addAction(a.ActionWizard);
+    FToolBar->addSeparator();
+    FToolBar->addAction(a.ActionAddSourceDir);
+    FToolBar->addAction(a.ActionAddSourceFile);
+    FToolBar->addSeparator();
+    for (QAction *action : {a.ActionSetInterval, a.ActionExecBackup, a.ActionToggleAutoBackup, a.ActionPassword,
+                            a.ActionCancelBackup})
+        FToolBar->addAction(action);
+    FToolBar->addSeparator();
+    FToolBar->addAction(a.ActionShowLog);
+    FToolBar->addSeparator();
+
+    // Context menu of the list
+    FPopupMenuList = new QMenu(this);
+    FPopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
+    for (QAction *action : {a.Aendern1, a.Bearbeiten1, a.Loeschen1, a.ActionAddSourceDir, a.ActionAddSourceFile})
+        FPopupMenuList->addAction(action);
+    FPopupMenuList->setDefaultAction(a.Aendern1);
+
+    // The tray's two menus
+    FPopupMenu1 = new QMenu(this);
+    FPopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    FPopupMenu1->addAction(a.ActionShowWindow);
+    FPopupMenu1->addAction(a.ActionHidewindow);
+    FPopupMenu1->addSeparator();
+    FPopupMenu1->addAction(a.Info2);
+    FPopupMenu1->addSeparator();
+    FPopupMenu1->addAction(a.Beenden2);
+    FPopupMenu1->setDefaultAction(a.ActionShowWindow);
+
+    FPopupMenuBackup = new QMenu(this);
+    FPopupMenuBackup->setObjectName(QStringLiteral("PopupMenuBackup"));
+    FPopupMenuBackup->addAction(a.ActionShowWindow);
+    FPopupMenuBackup->addAction(a.ActionHidewindow);
+    FPopupMenuBackup->addSeparator();
+    QMenu *prio2 = FPopupMenuBackup->addMenu(QStringLiteral("Priorität"));
+    TMainActions::SetHelpTopic(prio2->menuAction(), 261);
+    prio2->addActions(a.PriorityGroup->actions());
+    FPopupMenuBackup->addAction(a.CancelBackup2);
+    FPopupMenuBackup->setDefaultAction(a.ActionShowWindow);
+
+    // Shortcuts work wherever the window has the focus; the list's own keys only in the list.
+    addActions({a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionExecBackup, a.ActionWizard});
+    for (QAction *action : {a.Bearbeiten1, a.Loeschen1}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        FControls->ListView1->addAction(action);
+    }
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        // Esc cancels a run; outside a run there is nothing to cancel.
+        if (FActions->ActionCancelBackup->isEnabled())
+            Guard([this] { ActionCancelBackupExecute(); });
+    });
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { ShowHelpFor(QApplication::focusWidget()); });
+}
+
+void TMainForm::ConnectControls()
+{
+    TMainActions &a = *FActions;
+    TMainControls &c = *FControls;
+    auto on = [this](QAction *action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+    };
+
+    connect(c.ButtonDest, &QPushButton::clicked, this, [this] { Guard([this] { ButtonDestClick(); }); });
+    connect(c.EditDestDir, &QLineEdit::textChanged, this, [this] { Guard([this] { EditDestDirChange(); }); });
+    connect(c.SpinEdit1, &QSpinBox::valueChanged, this, [this] { Guard([this] { SpinEdit1Change(); }); });
+    const std::pair<QCheckBox *, void (TMainForm::*)()> boxes[] = {
+        {c.CheckBoxFTP, &TMainForm::CheckBoxFTPClick},
+        {c.CheckBoxSubDirs, &TMainForm::CheckBoxSubDirsClick},
+        {c.CheckBoxBackupQuery, &TMainForm::CheckBoxBackupQueryClick},
+        {c.CheckBoxUseOldBackup, &TMainForm::CheckBoxUseOldBackupClick},
+        {c.CheckBoxSpan, &TMainForm::CheckBoxSpanClick},
+        {c.CheckBoxSpanErase, &TMainForm::CheckBoxSpanEraseClick},
+        {c.CheckBoxIncludeRecycler, &TMainForm::CheckBoxIncludeRecyclerClick},
+        {c.CheckBoxMovefiles, &TMainForm::CheckBoxMovefilesClick},
+    };
+    for (const auto &[box, handler] : boxes) {
+        connect(box, &QCheckBox::toggled, this, [this, h = handler] { Guard([this, h] { (this->*h)(); }); });
+    }
+
+    connect(FSourceList, &TListViewStrings::Changed, this, [this] { Guard([this] { ListView1Change(); }); });
+    c.ListView1->OnDropFile = [this](TListViewExt &sender, const QString &file) {
+        Guard([&] { FSourceEditor->ListView1DropFile(sender, file); });
+    };
+    connect(c.ListView1, &QTreeWidget::itemDoubleClicked, this,
+            [this] { Guard([this] { FSourceEditor->Aendern1Click(); }); });
+    c.ListView1->installEventFilter(this); // Enter released in the list changes the selected source
+    connect(c.ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (FControls->ListView1->isEnabled())
+            FPopupMenuList->popup(FControls->ListView1->viewport()->mapToGlobal(pos));
+    });
+
+    connect(a.ActionAddSourceDir, &QAction::triggered, this,
+            [this] { Guard([this] { FSourceEditor->ActionAddSourceDirExecute(); }); });
+    connect(a.ActionAddSourceFile, &QAction::triggered, this,
+            [this] { Guard([this] { FSourceEditor->ActionAddSourceFileExecute(); }); });
+    connect(a.Aendern1, &QAction::triggered, this, [this] { Guard([this] { FSourceEditor->Aendern1Click(); }); });
+    connect(a.Bearbeiten1, &QAction::triggered, this,
+            [this] { Guard([this] { FSourceEditor->Bearbeiten1Click(); }); });
+    connect(a.Loeschen1, &QAction::triggered, this, [this] { Guard([this] { FSourceEditor->Loeschen1Click(); }); });
+
+    on(a.ActionExecBackup, &TMainForm::ActionExecBackupExecute);
+    on(a.ExecBackup1, &TMainForm::ActionExecBackupExecute);
+    on(a.ActionCancelBackup, &TMainForm::ActionCancelBackupExecute);
+    on(a.CancelBackup2, &TMainForm::ActionCancelBackupExecute);
+    on(a.ActionToggleAutoBackup, &TMainForm::ActionToggleAutoBackupExecute);
+    on(a.ActionAutoBeenden, &TMainForm::ActionAutoBeendenExecute);
+    on(a.ActionAutoShutdown, &TMainForm::ActionAutoShutdownExecute);
+    on(a.ActionBackgroundBackup, &TMainForm::ActionBackgroundBackupExecute);
+    on(a.ActionBackupFilename, &TMainForm::ActionBackupFilenameExecute);
+    on(a.ActionTest, &TMainForm::ActionTestExecute);
+    on(a.ActionShowWindow, &TMainForm::ActionShowWindowExecute);
+    on(a.ActionHidewindow, &TMainForm::ActionHidewindowExecute);
+    on(a.HelpContents1, &TMainForm::HelpContents1Execute);
+    on(a.TempVerzeichnis1, &TMainForm::TempVerzeichnis1Click);
+    on(a.Beenden1, &TMainForm::Beenden1Click);
+    on(a.Beenden2, &TMainForm::Beenden1Click);
+    on(a.Dateigre1, &TMainForm::Dateigre1Click);
+    on(a.automatischmitWindowsstarten1, &TMainForm::automatischmitWindowsstarten1Click);
+    connect(a.PriorityGroup, &QActionGroup::triggered, this,
+            [this](QAction *action) { Guard([this, action] { ActionPrioExecute(action); }); });
+    connect(a.UserGroup, &QActionGroup::triggered, this,
+            [this](QAction *action) { Guard([this, action] { AlleBenutzer1Click(action); }); });
+    const QList<QAction *> compression = a.CompressionGroup->actions();
+    for (int i = 0; i < compression.size(); ++i)
+        connect(compression[i], &QAction::triggered, this, [this, i] { Guard([this, i] { MenuCompressionClick(i); }); });
+    const QList<QAction *> logLevels = a.LogGroup->actions();
+    for (int i = 0; i < logLevels.size(); ++i)
+        connect(logLevels[i], &QAction::triggered, this, [this, i] { Guard([this, i] { MenuLogClick(i); }); });
+
+    // The two entries that stand for an action follow its enabled state.
+    connect(a.ActionExecBackup, &QAction::enabledChanged, a.ExecBackup1, &QAction::setEnabled);
+    connect(a.ActionCancelBackup, &QAction::enabledChanged, a.CancelBackup2, &QAction::setEnabled);
+
+    FSetMenu = new TBackupSetMenu(FBackupSetMenu,
+                                  {[this]() -> TCustomBackupFile & { return BackupFile(); }, FSourceList,
+                                   FServices.Dialogs, FServices.Prompts, this, [this] { UpdateControls(); }},
+                                  this);
+    connect(a.ActionNewBackupSet, &QAction::triggered, this,
+            [this] { Guard([this] { FSetMenu->ActionNewBackupSetExecute(); }); });
+    connect(a.ActionRenameBackupSet, &QAction::triggered, this,
+            [this] { Guard([this] { FSetMenu->ActionRenameBackupSetExecute(); }); });
+    connect(a.ActionDeleteBackupSet, &QAction::triggered, this,
+            [this] { Guard([this] { FSetMenu->ActionDeleteBackupSetExecute(); }); });
+    connect(a.ActionCopyBackupSet, &QAction::triggered, this,
+            [this] { Guard([this] { FSetMenu->ActionCopyBackupSetExecute(); }); });
+
+    FStatusForm->OnMinimize = [this] { Guard([this] { ActionHidewindowExecute(); }); };
+    FStatusForm->OnCancel = [this] { Guard([this] { ActionCancelBackupExecute(); }); };
+}
+
+void TMainForm::Guard(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const EQuarvoError &error) {
+        FServices.Prompts->Error(error.Message());
+    } catch (const std::exception &error) {
+        FServices.Prompts->Error(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TMainForm::CreateRecord()
+{
+    FRecord = std::make_unique<TBackupFile>();
+    FRecord->SetPrompts(FServices.Prompts);
+    FRecord->SetDriveTypes(FServices.Drives);
+    FRecord->SetAutostartEntry(FServices.Autostart);
+    FRecord->OnChange = [this](TCustomBackupFile &) { LoadSet(); };
+    FRecord->SetFileName(FServices.SettingsFolder() + QStringLiteral("Backup.ini"));
+    if (FRun)
+        FRun->SetRecord(FRecord.get());
+}
+
+void TMainForm::FormCreate()
+{
+    bool helpMissing = false;
+    int startLocation = 0;
+    try {
+        std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
+        FRun = std::make_unique<TBackupRun>(*this, *FServices.Prompts);
+        FRun->SetClock(FServices.Clock);
+        FRun->SetDriveTypes(FServices.Drives);
+        FRun->SetProcessPriority = FServices.SetProcessPriority;
+        FRun->NextBackupTime = [this](const TCustomBackupFile &set) {
+            return ::NextBackupTime(set, set.CurrentSet(), *FServices.Clock);
+        };
+        FScheduler = std::make_unique<TBackupTimer>(*this, *this, *FServices.Clock);
+        FScheduler->SetExitRequested(false);
+
+        FStatusForm->SetMinimizeCaption(QStringLiteral("&Minimieren"));
+        FStatusForm->SetAutoShutdownCaption(QStringLiteral("Auto-&Shutdown"));
+
+        startLocation = FServices.SettingsLocation ? FServices.SettingsLocation() : 1;
+        CreateRecord();
+        if (FServices.SettingsLocation && FServices.SettingsLocation() == 4)
+            MoveSettings(1);
+        FDialogActions->SettingsChanged();
+
+        FHidden = true;
+        FAutoBackup = true;
+        LoadSet();
+        UpdateControls();
+        FTray->AddTrayIcon(TProgramIcons::ApplicationIcon(), ProgramVersion::ProductName());
+        UpdateTrayMenu();
+        FTimer2->start();
+        SetAutoBackup(true);
+
+        TimerBackupTimer();
+
+        // A missing help folder is reported, but an unattended start still does its backup and its exit.
+        if (FServices.Help != nullptr) {
+            try {
+                FServices.Help->Lookup(FServices.HelpFile.isEmpty() ? THelpSystem::DefaultHelpFile()
+                                                                    : FServices.HelpFile,
+                                       FServices.ProgramDir);
+            } catch (const EQuarvoError &error) {
+                helpMissing = true;
+                FServices.Prompts->Error(error.Message());
+            }
+        }
+        (void)helpMissing;
+
+        TCommandLine(FServices.Arguments).Apply(*this, *FScheduler);
+
+        if (startLocation == 0)
+            FDialogActions->ActionWizardExecute();
+    } catch (const EQuarvoError &error) {
+        FServices.Prompts->Error(error.Message());
+    } catch (const std::exception &error) {
+        FServices.Prompts->Error(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TMainForm::FormDestroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    FTimerBackup->stop();
+    FTimer2->stop();
+    if (FServices.Help != nullptr)
+        FServices.Help->CloseAll();
+    try {
+        if (FRecord)
+            FRecord->SetSourceList(FSourceList->Strings());
+    } catch (...) {
+        // the settings may be unwritable at the end; nothing more can be done about it here
+    }
+    FTray->RemoveTrayIcon();
+    try {
+        FSourceList->SetShowSize(false);
+        if (FRun)
+            FRun->SetRecord(nullptr);
+        FRecord.reset();
+    } catch (...) {
+    }
+}
+
+void TMainForm::MoveSettings(int target)
+{
+    if (FServices.SettingsLocation && target == FServices.SettingsLocation())
+        return;
+    SetTimerEnabled(false);
+    struct TRestore
+    {
+        TMainForm &Form;
+        ~TRestore()
+        {
+            Form.SetTimerEnabled(Form.FAutoBackup);
+            Form.FDialogActions->SettingsChanged();
+        }
+    } restore{*this};
+    if (FRecord) {
+        FRecord->SetSourceList(FSourceList->Strings());
+        if (FRun)
+            FRun->SetRecord(nullptr);
+        FRecord.reset();
+    }
+    QString failure;
+    try {
+        if (FServices.RelocateSettingsFile)
+            FServices.RelocateSettingsFile(target);
+    } catch (const EQuarvoError &error) {
+        failure = error.Message();
+    }
+    // Whatever the move did, the window goes on with the settings file now in effect.
+    CreateRecord();
+    LoadSet();
+    if (!failure.isEmpty())
+        throw EQuarvoError(failure);
+}
+
+void TMainForm::AlleBenutzer1Click(QAction *clicked)
+{
+    clicked->setChecked(true);
+    if (FActions->AlleBenutzer1->isChecked())
+        MoveSettings(1);
+    else if (FActions->angemeldeterBenutzer1->isChecked())
+        MoveSettings(2);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Filling the window
+
+TCustomBackupFile &TMainForm::BackupFile()
+{
+    if (!FRecord)
+        throw EQuarvoError(QStringLiteral("Keine Einstellungsdatei geöffnet"));
+    return *FRecord;
+}
+
+TListViewStrings &TMainForm::SourceList()
+{
+    if (FRecord) {
+        FSourceList->IncludeSubDirs = FRecord->SubDirs();
+        FSourceList->SetShowSize(FRecord->ShowFileSize());
+    }
+    return *FSourceList;
+}
+
+void TMainForm::SetChecked(QCheckBox *box, bool checked)
+{
+    // As a user's click would, a changed value runs the box's handler.
+    box->setChecked(checked);
+}
+
+void TMainForm::LoadSet()
+{
+    if (!FRecord)
+        return;
+    TCustomBackupFile &r = *FRecord;
+    TMainControls &c = *FControls;
+    TMainActions &a = *FActions;
+    FLoading = true;
+    struct TDone
+    {
+        bool &Flag;
+        ~TDone() { Flag = false; }
+    } done{FLoading};
+
+    FSetMenu->BuildSetMenu();
+    FSourceList->Assign(r.SourceList());
+    c.SpinEdit1->setValue(r.MaxCount());
+    c.EditDestDir->setText(r.DestDir());
+    SetChecked(c.CheckBoxSubDirs, r.SubDirs());
+    a.automatischmitWindowsstarten1->setChecked(r.Autostart());
+    a.ActionAutoBeenden->setChecked(r.AutoExit());
+    a.ActionAutoShutdown->setChecked(r.AutoShutdown());
+    SetChecked(c.CheckBoxBackupQuery, r.BackupQuery());
+    SetChecked(c.CheckBoxUseOldBackup, r.UseOldBackup());
+    SetChecked(c.CheckBoxIncludeRecycler, r.IncludeRecycler());
+    a.ActionTest->setChecked(r.Test());
+    a.ActionBackgroundBackup->setChecked(r.BackgroundBackup());
+    SetChecked(c.CheckBoxMovefiles, r.MoveFiles());
+    SetChecked(c.CheckBoxSpan, r.Span());
+    SetChecked(c.CheckBoxSpanErase, r.SpanErase());
+    a.Dateigre1->setChecked(r.ShowFileSize());
+    for (QAction *action : a.PriorityGroup->actions()) {
+        if (action->data().toInt() == r.Priority())
+            action->setChecked(true);
+    }
+    const int compression = r.Compression();
+    if (compression >= 0 && compression < a.CompressionGroup->actions().size())
+        a.CompressionGroup->actions().at(compression)->setChecked(true);
+    const int log = r.LogDetail();
+    if (log >= 0 && log < a.LogGroup->actions().size())
+        a.LogGroup->actions().at(log)->setChecked(true);
+    const int location = FServices.SettingsLocation ? FServices.SettingsLocation() : 1;
+    if (location == 2 || location == 3)
+        a.angemeldeterBenutzer1->setChecked(true);
+    else
+        a.AlleBenutzer1->setChecked(true);
+    c.SpinEdit1->setValue(r.MaxCount());
+    SetChecked(c.CheckBoxSubDirs, r.SubDirs());
+    SetChecked(c.CheckBoxFTP, r.UseFTP());
+}
+
+bool TMainForm::CanAutoBackup() const
+{
+    if (!FRecord || FSourceList->Count() == 0)
+        return false;
+    return ::CanAutoBackup(*FRecord, FRecord->CurrentSet());
+}
+
+static QString LongDateTime(TDateTime value)
+{
+    const QDateTime when = DateTime::ToQDateTime(value);
+    const QDate date = when.date();
+    return WeekdayNames().at(date.dayOfWeek() % 7) + QStringLiteral(", ") + QString::number(date.day()) +
+           QStringLiteral(". ") + MonthNames().at(date.month() - 1) + QLatin1Char(' ') + QString::number(date.year()) +
+           QLatin1Char(' ') + when.toString(QStringLiteral("HH:mm"));
+}
+
+void TMainForm::UpdateControls()
+{
+    TMainActions &a = *FActions;
+    TMainControls &c = *FControls;
+    a.ActionToggleAutoBackup->setChecked(FAutoBackup);
+    FPanel0->setText(FAutoBackup ? QStringLiteral("AUTO") : QStringLiteral("MANU"));
+    if (!FRecord)
+        return;
+    TCustomBackupFile &r = *FRecord;
+
+    QString next;
+    if (CanAutoBackup()) {
+        try {
+            next = QStringLiteral("nächstes Backup: ") +
+                   LongDateTime(::NextBackupTime(r, r.CurrentSet(), *FServices.Clock));
+        } catch (const EQuarvoError &) {
+            next.clear();
+        }
+    }
+    FPanel1->setText(next);
+
+    a.ActionHidewindow->setEnabled(!FHidden);
+    a.ActionShowWindow->setEnabled(FHidden);
+    a.ActionAutoBeenden->setEnabled(a.automatischmitWindowsstarten1->isChecked());
+
+    const bool selected = !c.ListView1->selectedItems().isEmpty();
+    for (QAction *action : {a.Aendern1, a.Bearbeiten1, a.Loeschen1})
+        action->setEnabled(selected);
+
+    c.CheckBoxSpanErase->setEnabled(c.CheckBoxSpan->isChecked());
+
+    const TDriveType drive =
+        FServices.Drives != nullptr ? FServices.Drives->DriveType(r.DestDir()) : TDriveType::Fixed;
+    c.CheckBoxUseOldBackup->setEnabled(!c.CheckBoxSpan->isChecked() && drive != TDriveType::CDROM);
+    const bool useOld = r.UseOldBackup();
+    const bool keep = useOld && c.CheckBoxUseOldBackup->isEnabled();
+    if (keep != useOld)
+        r.SetUseOldBackup(keep); // spanned backups and CD destinations never update an archive
+    SetChecked(c.CheckBoxUseOldBackup, r.UseOldBackup());
+
+    c.SpinEdit1->setEnabled(!c.CheckBoxSpan->isChecked());
+    const bool ftp = c.CheckBoxFTP->isChecked();
+    c.LabelDestDir->setEnabled(!ftp);
+    c.EditDestDir->setEnabled(!ftp && FControls->GroupBoxOptions->isEnabled());
+    c.ButtonDest->setEnabled(!ftp && FControls->GroupBoxOptions->isEnabled());
+    c.CheckBoxSpan->setEnabled(!ftp && drive == TDriveType::Removable);
+
+    setWindowTitle(ProgramVersion::ProductName() + QLatin1Char(' ') + ProgramVersion::FileVersion() +
+                   QStringLiteral(" Satz: ") + r.CurrentSet());
+
+    c.ListView1->SetDragDropFiles(true);
+    FSourceList->IncludeSubDirs = r.SubDirs();
+    FSourceList->SetShowSize(r.ShowFileSize());
+    c.PanelProgressBar->setFixedHeight(0);
+    UpdateTrayMenu();
+}
+
+void TMainForm::EnableControls(bool enabled)
+{
+    TMainActions &a = *FActions;
+    TMainControls &c = *FControls;
+    for (QMenu *menu : std::as_const(FMainMenus))
+        menu->menuAction()->setEnabled(enabled);
+    for (QWidget *widget : std::initializer_list<QWidget *>{c.ButtonDest, c.ListView1, c.EditDestDir, c.SpinEdit1,
+                                                            c.GroupBoxOptions, c.CheckBoxFTP})
+        widget->setEnabled(enabled);
+    // The timer never runs inside a run, even when the run's last event enables the controls again.
+    SetTimerEnabled(enabled && FAutoBackup && !FRunning);
+    for (QAction *action : {a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionSetInterval, a.ActionExecBackup,
+                            a.ActionToggleAutoBackup, a.ActionShowLog, a.ActionWizard, a.ActionPassword,
+                            a.ActionFTPProperties})
+        action->setEnabled(enabled);
+    UpdateTrayMenu();
+}
+
+void TMainForm::UpdateTrayMenu()
+{
+    FTray->SetMenu(TrayMenu());
+}
+
+QMenu *TMainForm::TrayMenu() const
+{
+    return Busy() ? FPopupMenuBackup : FPopupMenu1;
+}
+
+QString TMainForm::StatusPanel(int index) const
+{
+    return index == 0 ? FPanel0->text() : FPanel1->text();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Handlers of the controls
+
+void TMainForm::ButtonDestClick()
+{
+    TCustomBackupFile &r = BackupFile();
+    const auto folder =
+        FServices.Dialogs->SelectDirectory(this, QStringLiteral("Zielverzeichnis auswählen:"), r.DestDir());
+    if (folder)
+        r.SetDestDir(*folder);
+    FControls->EditDestDir->setText(r.DestDir());
+    UpdateControls();
+}
+
+void TMainForm::EditDestDirChange()
+{
+    TCustomBackupFile &r = BackupFile();
+    r.SetDestDir(FControls->EditDestDir->text());
+    SetChecked(FControls->CheckBoxSpan, r.Span());
+    SetChecked(FControls->CheckBoxSpanErase, r.SpanErase());
+    UpdateControls();
+}
+
+void TMainForm::CheckBoxFTPClick()
+{
+    BackupFile().SetUseFTP(FControls->CheckBoxFTP->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::SpinEdit1Change()
+{
+    BackupFile().SetMaxCount(FControls->SpinEdit1->value());
+    UpdateControls();
+}
+
+void TMainForm::CheckBoxSubDirsClick()
+{
+    BackupFile().SetSubDirs(FControls->CheckBoxSubDirs->isChecked());
+    UpdateControls();
+    if (FSourceList->ShowSize())
+        FSourceList->RefreshRows();
+}
+
+void TMainForm::CheckBoxBackupQueryClick()
+{
+    BackupFile().SetBackupQuery(FControls->CheckBoxBackupQuery->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::CheckBoxUseOldBackupClick()
+{
+    if (BackupFile().UseOldBackup() != FControls->CheckBoxUseOldBackup->isChecked())
+        BackupFile().SetUseOldBackup(FControls->CheckBoxUseOldBackup->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::CheckBoxSpanClick()
+{
+    TCustomBackupFile &r = BackupFile();
+    r.SetSpan(FControls->CheckBoxSpan->isChecked());
+    // A refused spanned backup shows unticked again.
+    SetChecked(FControls->CheckBoxSpan, r.Span());
+    UpdateControls();
+}
+
+void TMainForm::CheckBoxSpanEraseClick()
+{
+    BackupFile().SetSpanErase(FControls->CheckBoxSpanErase->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::CheckBoxIncludeRecyclerClick()
+{
+    BackupFile().SetIncludeRecycler(FControls->CheckBoxIncludeRecycler->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::CheckBoxMovefilesClick()
+{
+    TCustomBackupFile &r = BackupFile();
+    const bool checked = FControls->CheckBoxMovefiles->isChecked();
+    if (checked == r.MoveFiles())
+        return;
+    if (checked) {
+        const TPromptResult answer = FServices.Prompts->Show(
+            {TPromptKind::Confirmation,
+             QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"),
+             pbYes | pbNo | pbHelp, 213, pbNo});
+        r.SetMoveFiles(answer == pbYes);
+    } else {
+        r.SetMoveFiles(false);
+    }
+    SetChecked(FControls->CheckBoxMovefiles, r.MoveFiles());
+    UpdateControls();
+}
+
+void TMainForm::ListView1Change()
+{
+    if (!FRecord || FLoading)
+        return;
+    FRecord->SetSourceList(FSourceList->Strings());
+    UpdateControls();
+}
+
+void TMainForm::MenuCompressionClick(int compression)
+{
+    FActions->CompressionGroup->actions().at(compression)->setChecked(true);
+    BackupFile().SetCompression(compression);
+}
+
+void TMainForm::MenuLogClick(int level)
+{
+    FActions->LogGroup->actions().at(level)->setChecked(true);
+    BackupFile().SetLogDetail(level);
+}
+
+void TMainForm::TempVerzeichnis1Click()
+{
+    TCustomBackupFile &r = BackupFile();
+    const auto folder =
+        FServices.Dialogs->SelectDirectory(this, QStringLiteral("temporäres Verzeichnis auswählen:"), r.TempDir());
+    if (folder)
+        r.SetTempDir(*folder);
+}
+
+void TMainForm::Beenden1Click()
+{
+    close();
+}
+
+void TMainForm::Dateigre1Click()
+{
+    // The entry's check has already toggled with the click.
+    const bool on = FActions->Dateigre1->isChecked();
+    if (on) {
+        FServices.Prompts->Warning(QStringLiteral(
+            "Die Ermittlung der Dateigröße kann bei bestimmten Rechnerkonfigurationen dazu führen, dass die \r"
+            "Anwendung beim Herunterfahren über den Taskmanager beendet werden muss.\r"
+            "Sollten Sie also beim Herunterfahren des Rechners Probleme haben, deaktivieren Sie diese Option "
+            "wieder."));
+    }
+    BackupFile().SetShowFileSize(on);
+    UpdateControls();
+    if (BackupFile().ShowFileSize())
+        FSourceList->RefreshRows();
+}
+
+void TMainForm::automatischmitWindowsstarten1Click()
+{
+    TMainActions &a = *FActions;
+    const bool on = a.automatischmitWindowsstarten1->isChecked();
+    BackupFile().SetAutostart(on);
+    if (!on)
+        a.ActionAutoBeenden->setChecked(false);
+    UpdateControls();
+}
+
+void TMainForm::ActionAutoBeendenExecute()
+{
+    BackupFile().SetAutoExit(FActions->ActionAutoBeenden->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::ActionAutoShutdownExecute()
+{
+    BackupFile().SetAutoShutdown(FActions->ActionAutoShutdown->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::ActionBackgroundBackupExecute()
+{
+    BackupFile().SetBackgroundBackup(FActions->ActionBackgroundBackup->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::ActionToggleAutoBackupExecute()
+{
+    SetAutoBackup(!FAutoBackup);
+    UpdateControls();
+}
+
+void TMainForm::ActionBackupFilenameExecute()
+{
+    TCustomBackupFile &r = BackupFile();
+    const QString answer = FServices.Dialogs->InputBox(this, QStringLiteral("Backupdateiname"), QStringLiteral("Name: "),
+                                                       r.BackupFilename());
+    try {
+        r.SetBackupFilename(answer);
+    } catch (...) {
+        UpdateControls();
+        throw;
+    }
+    UpdateControls();
+}
+
+void TMainForm::ActionTestExecute()
+{
+    BackupFile().SetTest(FActions->ActionTest->isChecked());
+    UpdateControls();
+}
+
+void TMainForm::ActionPrioExecute(QAction *action)
+{
+    action->setChecked(true);
+    QAction *checked = FActions->PriorityGroup->checkedAction();
+    if (checked == nullptr)
+        throw EQuarvoError(QStringLiteral("keine Priorität angegeben"));
+    const int value = checked->data().toInt();
+    if (Busy()) {
+        if (FServices.SetProcessPriority)
+            FServices.SetProcessPriority(value);
+    } else {
+        BackupFile().SetPriority(value);
+    }
+}
+
+void TMainForm::HelpContents1Execute()
+{
+    if (FServices.Help != nullptr)
+        FServices.Help->ShowTopic(100);
+}
+
+void TMainForm::ShowHelpFor(QObject *object)
+{
+    int topic = 0;
+    for (QObject *o = object; o != nullptr && topic == 0; o = o->parent())
+        topic = TMainActions::HelpTopic(o);
+    if (FServices.Help != nullptr)
+        FServices.Help->ShowTopic(topic != 0 ? topic : 100);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Showing and hiding
+
+void TMainForm::HideToTray()
+{
+    if (FTray->Registered()) {
+        hide();
+    } else {
+        // Without a notification area the window cannot vanish: it goes to the task bar instead.
+        showMinimized();
+    }
+    FHidden = true;
+}
+
+void TMainForm::ShowFromTray()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    FHidden = false;
+}
+
+void TMainForm::SetHidden(bool hide)
+{
+    if (hide)
+        HideToTray();
+    else
+        ShowFromTray();
+}
+
+void TMainForm::ActionShowWindowExecute()
+{
+    ShowFromTray();
+    if (FRunning)
+        FStatusForm->show();
+    raise();
+    activateWindow();
+    UpdateControls();
+}
+
+void TMainForm::ActionHidewindowExecute()
+{
+    if (FRecord)
+        FRecord->SetSourceList(FSourceList->Strings());
+    HideToTray();
+    FStatusForm->hide();
+    UpdateControls();
+    if (FRunning && FRecord)
+        ShowTrayBalloon(1, 1000, QStringLiteral("Backup wird fortgesetzt"),
+                        QStringLiteral("Satz: ") + FRecord->CurrentSet() +
+                            QStringLiteral("\rZum Wiederherstellen des Fensters klicken Sie dieses Icon doppelt an."));
+}
+
+void TMainForm::TrayDoubleClick()
+{
+    Guard([this] {
+        if (FActions->ActionHidewindow->isEnabled())
+            ActionHidewindowExecute();
+        else
+            ActionShowWindowExecute();
+    });
+}
+
+void TMainForm::FormActivate()
+{
+    if (FStatusForm->isVisible())
+        FStatusForm->raise();
+    UpdateControls();
+    if (FRecord && FRecord->ShowFileSize() && !FRunning)
+        FSourceList->RefreshRows();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FDestroyed)
+        Guard([this] { FormActivate(); });
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The minimum size is also a hint; some window managers ignore it.
+    if (width() < MinWidth || height() < MinHeight)
+        resize(std::max(width(), MinWidth), std::max(height(), MinHeight));
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            ShowHelpFor(menu->activeAction() != nullptr ? static_cast<QObject *>(menu->activeAction()) : menu);
+            return true;
+        }
+    }
+    if (watched == FControls->ListView1 && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FControls->ListView1->state() != QAbstractItemView::EditingState)
+            Guard([this] { FSourceEditor->Aendern1Click(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Closing
+
+bool TMainForm::ExitRequested() const
+{
+    return FScheduler && FScheduler->ExitRequested();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    if (!isVisible() || FHidden || ExitRequested() || FShutdownRequested)
+        return true;
+    const TPromptResult answer =
+        FServices.Prompts->Show({TPromptKind::Confirmation,
+                                 QStringLiteral("Soll die Anwendung weiter minimiert ausgeführt werden?"),
+                                 pbYes | pbNo | pbCancel | pbHelp, 207, pbCancel});
+    if (answer == pbYes) {
+        Guard([this] { ActionHidewindowExecute(); });
+        return false;
+    }
+    return answer == pbNo;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FStatusForm->hide();
+    if (FServices.Terminate)
+        FServices.Terminate();
+}
+
+bool TMainForm::QueryEndSession()
+{
+    return FormCloseQuery();
+}
+
+void TMainForm::CommitData(QSessionManager &manager)
+{
+    // Only a visible window asks; a hidden one lets the session end.
+    if (!isVisible() || FHidden) {
+        return;
+    }
+    if (!manager.allowsInteraction()) {
+        return;
+    }
+    const bool end = QueryEndSession();
+    manager.release();
+    if (!end)
+        manager.cancel();
+}
+
+void TMainForm::CloseMainWindow()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Runs and the scheduling pass
+
+void TMainForm::ActionExecBackupExecute()
+{
+    FRunning = true;
+    bool shutdown = false;
+    {
+        struct TEnd
+        {
+            bool &Running;
+            ~TEnd() { Running = false; }
+        } end{FRunning};
+        shutdown = FRun->ActionExecBackupExecute();
+    }
+    UpdateTrayMenu();
+    if (shutdown)
+        ShutdownWindows();
+}
+
+void TMainForm::ActionCancelBackupExecute()
+{
+    FRun->ActionCancelBackupExecute();
+}
+
+void TMainForm::RunBackup(bool automatic)
+{
+    const bool outer = !FRunning;
+    FRunning = true;
+    struct TEnd
+    {
+        bool &Running;
+        bool Outer;
+        ~TEnd()
+        {
+            if (Outer)
+                Running = false;
+        }
+    } end{FRunning, outer};
+    FRun->RunBackup(automatic);
+}
+
+void TMainForm::TimerBackupTimer()
+{
+    if (FInPass || FRunning || !FScheduler)
+        return;
+    FInPass = true;
+    struct TEnd
+    {
+        bool &Flag;
+        ~TEnd() { Flag = false; }
+    } end{FInPass};
+    FScheduler->TimerBackupTimer();
+}
+
+void TMainForm::Timer2Timer()
+{
+    ProcessMessages();
+}
+
+void TMainForm::ShutdownWindows()
+{
+    FShutdownRequested = true;
+    if (FServices.Shutdown == nullptr || !FServices.Shutdown->PowerOff())
+        throw EQuarvoError(QStringLiteral("Shutdown nicht möglich"));
+}
+
+bool TMainForm::Busy() const
+{
+    return FRun && FRun->Busy();
+}
+
+bool TMainForm::Cancelled() const
+{
+    return FRun && FRun->Cancelled();
+}
+
+void TMainForm::SetAutoBackup(bool on)
+{
+    FAutoBackup = on;
+    SetTimerEnabled(on);
+}
+
+void TMainForm::SetTimerEnabled(bool enabled)
+{
+    if (enabled && !FDestroyed)
+        FTimerBackup->start();
+    else
+        FTimerBackup->stop();
+}
+
+void TMainForm::SetBackupTimerEnabled(bool enabled)
+{
+    SetTimerEnabled(enabled && !FRunning);
+}
+
+void TMainForm::SetStatusAutoShutdown(bool checked)
+{
+    FStatusForm->SetAutoShutdownChecked(checked);
+}
+
+void TMainForm::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The run's view
+
+void TMainForm::ClearMessages()
+{
+    FStatusForm->ClearMessages();
+}
+
+void TMainForm::AddMessage(int kind, const QString &text)
+{
+    FStatusForm->AddMessage(kind, text);
+}
+
+void TMainForm::AddCompressFile(const QString &path)
+{
+    FStatusForm->AddCompressFile(path);
+}
+
+void TMainForm::AddTestFile(const QString &path)
+{
+    FStatusForm->AddTestFile(path);
+}
+
+void TMainForm::SetButtonState(int state)
+{
+    FStatusForm->SetButtonState(state);
+}
+
+void TMainForm::SetAutoShutdownVisible(bool visible)
+{
+    FStatusForm->SetAutoShutdownVisible(visible);
+}
+
+bool TMainForm::AutoShutdownChecked() const
+{
+    return FStatusForm->AutoShutdownChecked();
+}
+
+void TMainForm::SetAutoShutdownChecked(bool checked)
+{
+    FStatusForm->SetAutoShutdownChecked(checked);
+}
+
+void TMainForm::ShowStatusWindow()
+{
+    if (!FStatusForm->isVisible()) {
+        // Over the middle of the main window, or of the screen while the main window is hidden.
+        const QRect over = isVisible() ? frameGeometry() : screen()->availableGeometry();
+        FStatusForm->move(over.center() - FStatusForm->rect().center());
+    }
+    FStatusForm->show();
+    FStatusForm->raise();
+}
+
+void TMainForm::HideStatusWindow()
+{
+    FStatusForm->hide();
+}
+
+void TMainForm::SetCancelEnabled(bool enabled)
+{
+    FActions->ActionCancelBackup->setEnabled(enabled);
+    UpdateTrayMenu();
+}
+
+void TMainForm::SetStatusText(const QString &text)
+{
+    FPanel1->setText(text);
+}
+
+void TMainForm::SetProgressRange(int minimum, int maximum)
+{
+    FStatusForm->ProgressBar()->setRange(minimum, maximum);
+}
+
+void TMainForm::SetProgressStep(int step)
+{
+    (void)step; // the bar moves by positions only
+}
+
+void TMainForm::SetProgressPosition(int position)
+{
+    FStatusForm->ProgressBar()->setValue(position);
+}
+
+void TMainForm::RestoreCursor()
+{
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::ShowTrayBalloon(int kind, int timeoutMs, const QString &title, const QString &text)
+{
+    FTray->ShowTrayBalloon(kind, timeoutMs, title, text);
+}
+
+void TMainForm::SetTrayTip(const QString &text, TTrayIcon icon)
+{
+    FTray->SetTrayTip(text, icon == TTrayIcon::RunImage ? TProgramIcons::RunIcon() : TProgramIcons::ApplicationIcon());
+}

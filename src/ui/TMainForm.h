@@ -1,0 +1,215 @@
+#pragma once
+
+#include "engine/TRunView.h"
+#include "schedule/TArchiveEngineState.h"
+#include "schedule/TSchedulerHost.h"
+#include "ui/TMainServices.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QSessionManager;
+class QTimer;
+class QToolBar;
+class TBackupFile;
+class TBackupRun;
+class TBackupSetMenu;
+class TBackupTimer;
+class TCustomBackupFile;
+class TMainDialogActions;
+class TListViewStrings;
+class TMainControls;
+class TNotificationIcon;
+class TSourceListEditor;
+class TStatusForm;
+class TSystemClock;
+struct TMainActions;
+
+// The program's main window: shows the current backup set and edits it, reaches every function through its
+// menus, drives backup runs and the scheduling pass, and lives behind a tray icon while hidden.
+class TMainForm final : public QMainWindow, public TRunView, public TSchedulerHost, public TArchiveEngineState
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(const TMainServices &services, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    static constexpr int MinWidth = 465;
+    static constexpr int MinHeight = 480;
+
+    // Start-up: binds the settings, fills the window, registers the tray icon, runs one scheduling pass,
+    // applies the command line and, on a first run, the first-run step.
+    void FormCreate();
+    // Shut-down: stores the source list, removes the tray icon and unbinds the settings.
+    void FormDestroy();
+
+    // The backup wizard (the action and the first-run step); nothing happens until one is given.
+    std::function<void()> OnWizard;
+
+    void LoadSet();
+    void UpdateControls() override;
+    void EnableControls(bool enabled) override;
+    void SetAutoBackup(bool on) override;
+    bool AutoBackup() const override { return FAutoBackup; }
+    bool Hidden() const override { return FHidden; }
+    void SetHidden(bool hide) override;
+    void HideToTray();
+    void ShowFromTray();
+    bool CanAutoBackup() const;
+    void MoveSettings(int target);
+
+    // The close query: true lets the window close and the program end.
+    bool FormCloseQuery();
+    // The end-of-session query: answered like the close query.
+    bool QueryEndSession();
+    bool ShutdownRequested() const { return FShutdownRequested; }
+    bool ExitRequested() const;
+
+    // Handlers
+    void ButtonDestClick();
+    void EditDestDirChange();
+    void CheckBoxFTPClick();
+    void SpinEdit1Change();
+    void CheckBoxSubDirsClick();
+    void CheckBoxBackupQueryClick();
+    void CheckBoxUseOldBackupClick();
+    void CheckBoxSpanClick();
+    void CheckBoxSpanEraseClick();
+    void CheckBoxIncludeRecyclerClick();
+    void CheckBoxMovefilesClick();
+    void ListView1Change();
+    void MenuCompressionClick(int compression);
+    void MenuLogClick(int level);
+    void TempVerzeichnis1Click();
+    void Beenden1Click();
+    void Dateigre1Click();
+    void AlleBenutzer1Click(QAction *clicked);
+    void automatischmitWindowsstarten1Click();
+    void ActionAutoBeendenExecute();
+    void ActionAutoShutdownExecute();
+    void ActionBackgroundBackupExecute();
+    void ActionToggleAutoBackupExecute();
+    void ActionBackupFilenameExecute();
+    void ActionTestExecute();
+    void ActionPrioExecute(QAction *action);
+    void ActionShowWindowExecute();
+    void ActionHidewindowExecute();
+    void ActionExecBackupExecute();
+    void ActionCancelBackupExecute();
+    void HelpContents1Execute();
+    void TimerBackupTimer();
+    void Timer2Timer();
+    // The tray icon's double-click.
+    void TrayDoubleClick();
+
+    // Runs a handler; a failure is shown in an error box and ends the action.
+    void Guard(const std::function<void()> &handler);
+
+    // Parts
+    TCustomBackupFile &BackupFile() override;
+    TUserPrompts &Prompts() override { return *FServices.Prompts; }
+    const TMainServices &Services() const { return FServices; }
+    TMainActions &Actions() const { return *FActions; }
+    TMainControls &Controls() const { return *FControls; }
+    TListViewStrings &SourceList();
+    TStatusForm &StatusForm() const { return *FStatusForm; }
+    TNotificationIcon &TrayIcon() const { return *FTray; }
+    TBackupSetMenu &SetMenu() const { return *FSetMenu; }
+    TSourceListEditor &SourceEditor() const { return *FSourceEditor; }
+    TMainDialogActions &DialogActions() const { return *FDialogActions; }
+    TBackupRun &Run() const { return *FRun; }
+    TBackupTimer &Scheduler() const { return *FScheduler; }
+    QTimer *TimerBackup() const { return FTimerBackup; }
+    QTimer *Timer2() const { return FTimer2; }
+    QMenu *PopupMenuList() const { return FPopupMenuList; }
+    QMenu *PopupMenu1() const { return FPopupMenu1; }
+    QMenu *PopupMenuBackup() const { return FPopupMenuBackup; }
+    QMenu *BackupSetMenu() const { return FBackupSetMenu; }
+    QToolBar *ToolBar1() const { return FToolBar; }
+    QString StatusPanel(int index) const;
+    // The tray menu the right button opens now.
+    QMenu *TrayMenu() const;
+
+    // TRunView
+    void ClearMessages() override;
+    void AddMessage(int kind, const QString &text) override;
+    void AddCompressFile(const QString &path) override;
+    void AddTestFile(const QString &path) override;
+    void SetButtonState(int state) override;
+    void SetAutoShutdownVisible(bool visible) override;
+    bool AutoShutdownChecked() const override;
+    void SetAutoShutdownChecked(bool checked) override;
+    void ShowStatusWindow() override;
+    void HideStatusWindow() override;
+    void SetCancelEnabled(bool enabled) override;
+    void SetStatusText(const QString &text) override;
+    void SetProgressRange(int minimum, int maximum) override;
+    void SetProgressStep(int step) override;
+    void SetProgressPosition(int position) override;
+    void RestoreCursor() override;
+    void ShowTrayBalloon(int kind, int timeoutMs, const QString &title, const QString &text) override;
+    void SetTrayTip(const QString &text, TTrayIcon icon) override;
+    void SetBackupTimerEnabled(bool enabled) override;
+    void ProcessMessages() override;
+
+    // TSchedulerHost
+    void SetTimerEnabled(bool enabled) override;
+    void SetStatusAutoShutdown(bool checked) override;
+    void RunBackup(bool automatic) override;
+    void ShutdownWindows() override;
+    void CloseMainWindow() override;
+
+    // TArchiveEngineState
+    bool Busy() const override;
+    bool Cancelled() const override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildMenus();
+    void ConnectControls();
+    void CreateRecord();
+    void FormActivate();
+    void SetChecked(class QCheckBox *box, bool checked);
+    void UpdateTrayMenu();
+    void ShowHelpFor(QObject *object);
+    void CommitData(QSessionManager &manager);
+
+    TMainServices FServices;
+    std::unique_ptr<TSystemClock> FOwnClock;
+    std::unique_ptr<TMainActions> FActions;
+    TMainControls *FControls = nullptr;
+    std::unique_ptr<TBackupFile> FRecord;
+    std::unique_ptr<TBackupRun> FRun;
+    std::unique_ptr<TBackupTimer> FScheduler;
+    TStatusForm *FStatusForm = nullptr;
+    TListViewStrings *FSourceList = nullptr;
+    TBackupSetMenu *FSetMenu = nullptr;
+    TSourceListEditor *FSourceEditor = nullptr;
+    TMainDialogActions *FDialogActions = nullptr;
+    TNotificationIcon *FTray = nullptr;
+    QTimer *FTimerBackup = nullptr;
+    QTimer *FTimer2 = nullptr;
+    QToolBar *FToolBar = nullptr;
+    QLabel *FPanel0 = nullptr;
+    QLabel *FPanel1 = nullptr;
+    QMenu *FBackupSetMenu = nullptr;
+    QMenu *FPopupMenuList = nullptr;
+    QMenu *FPopupMenu1 = nullptr;
+    QMenu *FPopupMenuBackup = nullptr;
+    QList<QMenu *> FMainMenus;
+    bool FAutoBackup = true;
+    bool FHidden = true;
+    bool FRunning = false;
+    bool FInPass = false;
+    bool FShutdownRequested = false;
+    bool FDestroyed = false;
+    bool FLoading = false;
+};
