@@ -1003,10 +1003,16 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == FControls->ListView1 && event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FControls->ListView1->state() != QAbstractItemView::EditingState)
+    if (watched == FControls->ListView1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // Only an Enter pressed in the list itself counts, not the one that ends editing a row in place.
+        if (enter && event->type() == QEvent::KeyPress)
+            FEnterInList = !key->isAutoRepeat();
+        else if (enter && FEnterInList) {
+            FEnterInList = false;
             Guard([this] { FSourceEditor->Aendern1Click(); });
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -212,4 +212,5 @@ private:
     bool FShutdownRequested = false;
     bool FDestroyed = false;
     bool FLoading = false;
+    bool FEnterInList = false;
 };
