@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include "UiTestSupport.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,7 +146,6 @@ TEST(TListViewStrings, AResultForARowThatWentOrASwitchedOffJobIsDropped)
         TListFixture f;
         f.List.Assign({a, b});
         f.List.SetShowSize(true);
-        f.List.SizeJob()->Pause();
         // Row a goes while it is measured; nothing may land on b, which now sits where a was.
         AtRound(4, [&] { f.List.Delete(f.List.IndexOf(a)); });
         f.List.SizeStep();
@@ -156,7 +156,6 @@ TEST(TListViewStrings, AResultForARowThatWentOrASwitchedOffJobIsDropped)
         TListFixture f;
         f.List.Assign({a, b});
         f.List.SetShowSize(true);
-        f.List.SizeJob()->Pause();
         AtRound(4, [&] { f.List.SetShowSize(false); });
         f.List.SizeStep();
         EXPECT_EQ(f.SizeOf(a), TListViewStrings::UnknownSize());
@@ -172,16 +171,23 @@ TEST(TListViewExt, DropReportsEveryLocalPathInOrder)
 {
     TListViewExt view;
     view.SetDragDropFiles(true);
+    view.show();
     QStringList reported;
     view.OnDropFile = [&](TListViewExt &, const QString &name) { reported << name; };
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
                   QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(QStringLiteral("/tmp/b"))});
+    // A drop reaches the widget that accepted the drag when it entered.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &drop);
     EXPECT_EQ(reported, (QStringList{QStringLiteral("/tmp/c.txt"), QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/b")}));
 
     view.SetDragDropFiles(false);
+    QDragEnterEvent enter2(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter2);
     QDropEvent refused(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &refused);
     EXPECT_EQ(reported.size(), 3);

@@ -63,9 +63,10 @@ public:
         Starts << start;
         if (Answers.empty())
             return std::nullopt;
-        auto answer = Answers.front();
+        const bool given = Answers.front().has_value();
+        const QString text = given ? *Answers.front() : QString();
         Answers.pop_front();
-        return answer;
+        return given ? std::optional<QString>(text) : std::nullopt;
     }
     std::deque<std::optional<QString>> Answers;
     QStringList Titles;
@@ -104,3 +105,11 @@ public:
 };
 
 } // namespace QuarvoUiTest
+
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

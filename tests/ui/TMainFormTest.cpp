@@ -1,0 +1,492 @@
+#include "MainFormFixture.h"
+
+#include "schedule/TBackupTimer.h"
+#include "ui/TBackupSetMenu.h"
+#include "ui/TListViewStrings.h"
+#include "ui/TMainActions.h"
+#include "ui/TMainControls.h"
+#include "ui/TNotificationIcon.h"
+#include "ui/TStatusForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QTimer>
+#include "platform/EQuarvoError.h"
+#include <gtest/gtest.h>
+
+using namespace QuarvoUiTest;
+
+namespace {
+
+QStringList Captions(const QMenu *menu)
+{
+    QStringList captions;
+    for (const QAction *action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+// Two sets: Default with a schedule, sources and options; Archiv with nothing.
+void PrepareTwoSets(TMainFormFixture &f)
+{
+    auto r = f.Record();
+    r->SelectSet(QStringLiteral("Default"));
+    r->SetSourceList({QStringLiteral("/daten/briefe"), QStringLiteral("/daten/fotos")});
+    r->SetDestDir(f.Dir.filePath(QStringLiteral("ziel")));
+    r->SetMaxCount(5);
+    r->SetSubDirs(true);
+    r->SetBackupQuery(true);
+    r->SetIncludeRecycler(true);
+    r->SetTest(false);
+    r->SetCompression(3);
+    r->SetPriority(64);
+    r->SetInterval(NewIntervalTemplate()); // Wednesdays at 12:00
+    r->SetLogDetail(3);
+    r->SetAutoShutdown(true);
+    r->SelectSet(QStringLiteral("Archiv"));
+    r->SetDestDir(QString());
+}
+
+} // namespace
+
+TEST(TMainForm, LoadSetAndUpdateControlsShowTheSettingsFile)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    TMainControls &c = form.Controls();
+    TMainActions &a = form.Actions();
+
+    EXPECT_EQ(form.SourceList().Strings(),
+              (QStringList{QStringLiteral("/daten/briefe"), QStringLiteral("/daten/fotos")}));
+    EXPECT_EQ(c.EditDestDir->text(), f.Dir.filePath(QStringLiteral("ziel")));
+    EXPECT_EQ(c.SpinEdit1->value(), 5);
+    EXPECT_TRUE(c.CheckBoxSubDirs->isChecked());
+    EXPECT_TRUE(c.CheckBoxBackupQuery->isChecked());
+    EXPECT_TRUE(c.CheckBoxIncludeRecycler->isChecked());
+    EXPECT_FALSE(c.CheckBoxMovefiles->isChecked());
+    EXPECT_FALSE(c.CheckBoxSpanErase->isVisible());
+    EXPECT_FALSE(a.ActionTest->isChecked());
+    EXPECT_TRUE(a.ActionAutoShutdown->isChecked());
+    EXPECT_TRUE(a.Maximal1->isChecked());
+    EXPECT_TRUE(a.MitTrace1->isChecked());
+    EXPECT_TRUE(a.ActionPrioNiedrig->isChecked());
+    EXPECT_TRUE(a.AlleBenutzer1->isChecked());
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvo Backup 3.1.0.8 Satz: Default"));
+    EXPECT_EQ(form.StatusPanel(0), QStringLiteral("AUTO"));
+    EXPECT_EQ(form.StatusPanel(1), QStringLiteral("nächstes Backup: Mittwoch, 6. März 2024 12:00"));
+    EXPECT_TRUE(a.ActionToggleAutoBackup->isChecked());
+    EXPECT_FALSE(c.CheckBoxSpan->isEnabled()); // a fixed disk
+    EXPECT_FALSE(a.Loeschen1->isEnabled());    // nothing selected
+    EXPECT_EQ(Captions(form.BackupSetMenu()),
+              (QStringList{QStringLiteral("&Neuer Backup-Satz..."), QStringLiteral("&Umbenennen..."),
+                           QStringLiteral("&Löschen..."), QStringLiteral("&Kopieren..."), QStringLiteral("-"),
+                           QStringLiteral("Default"), QStringLiteral("Archiv")}));
+    EXPECT_TRUE(form.SetMenu().SetEntries().at(0)->isChecked());
+
+    // A set without a schedule shows no next time; the toggle shows "MANU".
+    form.SetMenu().SetEntries().at(1)->trigger();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvo Backup 3.1.0.8 Satz: Archiv"));
+    EXPECT_TRUE(form.StatusPanel(1).isEmpty());
+    EXPECT_TRUE(form.SourceList().Strings().isEmpty());
+    a.ActionToggleAutoBackup->trigger();
+    EXPECT_EQ(form.StatusPanel(0), QStringLiteral("MANU"));
+    EXPECT_FALSE(form.TimerBackup()->isActive());
+    EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+}
+
+TEST(TMainForm, HandlersWriteTheRecordAtOnce)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    TMainControls &c = form.Controls();
+    TMainActions &a = form.Actions();
+
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Change;
+        std::function<bool(TBackupFile &)> Stored;
+    };
+    const TCase cases[] = {
+        {"max count", [&] { c.SpinEdit1->setValue(7); }, [](TBackupFile &r) { return r.MaxCount() == 7; }},
+        {"destination", [&] { c.EditDestDir->setText(QStringLiteral("/mnt/sicherung")); },
+         [](TBackupFile &r) { return r.DestDir() == u"/mnt/sicherung"; }},
+        {"ftp", [&] { c.CheckBoxFTP->click(); }, [](TBackupFile &r) { return r.UseFTP(); }},
+        {"sub dirs", [&] { c.CheckBoxSubDirs->click(); }, [](TBackupFile &r) { return !r.SubDirs(); }},
+        {"query", [&] { c.CheckBoxBackupQuery->click(); }, [](TBackupFile &r) { return !r.BackupQuery(); }},
+        {"recycler", [&] { c.CheckBoxIncludeRecycler->click(); }, [](TBackupFile &r) { return !r.IncludeRecycler(); }},
+        {"compression", [&] { a.Minimal1->trigger(); }, [](TBackupFile &r) { return r.Compression() == 1; }},
+        {"log detail", [&] { a.OhneDetails1->trigger(); }, [](TBackupFile &r) { return r.LogDetail() == 1; }},
+        {"test", [&] { a.ActionTest->trigger(); }, [](TBackupFile &r) { return r.Test(); }},
+        {"background", [&] { a.ActionBackgroundBackup->trigger(); },
+         [](TBackupFile &r) { return !r.BackgroundBackup(); }},
+        {"auto shutdown", [&] { a.ActionAutoShutdown->trigger(); }, [](TBackupFile &r) { return !r.AutoShutdown(); }},
+        {"priority", [&] { a.ActionPrioHoch->trigger(); }, [](TBackupFile &r) { return r.Priority() == 128; }},
+        {"source removed", [&] {
+             form.SourceList().ListView()->topLevelItem(0)->setSelected(true);
+             a.Loeschen1->trigger();
+         },
+         [](TBackupFile &r) { return r.SourceList() == QStringList{QStringLiteral("/daten/fotos")}; }},
+    };
+    for (const TCase &c2 : cases) {
+        c2.Change();
+        EXPECT_TRUE(c2.Stored(*f.Record())) << c2.Name;
+    }
+    EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(f.Priorities.isEmpty()); // no run: stored, not applied
+}
+
+TEST(TMainForm, QuestionsAndRefusalsOfTheHandlers)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    TMainControls &c = form.Controls();
+    TMainActions &a = form.Actions();
+
+    // Delete after backup: asked, "&Nein" leaves it off; "&Ja" turns it on; unticking asks nothing.
+    f.Prompts.Answers = {pbNo, pbYes};
+    c.CheckBoxMovefiles->click();
+    EXPECT_FALSE(c.CheckBoxMovefiles->isChecked());
+    EXPECT_FALSE(f.Record()->MoveFiles());
+    c.CheckBoxMovefiles->click();
+    EXPECT_TRUE(f.Record()->MoveFiles());
+    c.CheckBoxMovefiles->click();
+    EXPECT_FALSE(f.Record()->MoveFiles());
+    ASSERT_EQ(f.Prompts.Shown.size(), 2);
+    EXPECT_EQ(f.Prompts.Shown[0].Text, QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"));
+    EXPECT_EQ(f.Prompts.Shown[0].HelpTopic, 213);
+    EXPECT_EQ(f.Prompts.Shown[0].Buttons, unsigned(pbYes | pbNo | pbHelp));
+
+    // A spanned backup on a fixed disk is refused with the record's message.
+    c.CheckBoxSpan->setEnabled(true);
+    c.CheckBoxSpan->click();
+    EXPECT_FALSE(c.CheckBoxSpan->isChecked());
+    EXPECT_EQ(f.Prompts.Shown.last().Text,
+              QStringLiteral("Datenträgerübergreifende Sicherungen können nur auf Wechsellaufwerken angelegt werden."));
+
+    // A backup file name with a path is refused; the name stays.
+    f.Dialogs.Answers = {QStringLiteral("a:b")};
+    a.ActionBackupFilename->trigger();
+    EXPECT_EQ(f.Prompts.Shown.last().Kind, TPromptKind::Error);
+    EXPECT_EQ(f.Prompts.Shown.last().Text,
+              QStringLiteral("Der Dateiname darf keine Pfadangaben oder ungültige Sonderzeichen enthalten"));
+    EXPECT_EQ(f.Record()->BackupFilename(), QStringLiteral("B"));
+    f.Dialogs.Answers = {QStringLiteral("Sicherung")};
+    a.ActionBackupFilename->trigger();
+    EXPECT_EQ(f.Record()->BackupFilename(), QStringLiteral("Sicherung"));
+    EXPECT_EQ(f.Dialogs.Titles.last(), QStringLiteral("Backupdateiname"));
+
+    // Sizes: the warning, then the setting.
+    a.Dateigre1->trigger();
+    EXPECT_TRUE(f.Prompts.Shown.last().Text.startsWith(QStringLiteral("Die Ermittlung der Dateigröße")));
+    EXPECT_TRUE(f.Record()->ShowFileSize());
+    a.Dateigre1->trigger();
+    EXPECT_FALSE(f.Record()->ShowFileSize());
+
+    // Autostart: "-h", then "-h -c"; switching it off removes the entry and the exit.
+    a.automatischmitWindowsstarten1->trigger();
+    EXPECT_TRUE(a.ActionAutoBeenden->isEnabled());
+    EXPECT_EQ(f.Autostart.Command().value_or(QString()), QStringLiteral("/opt/quarvo/quarvo-backup -h"));
+    a.ActionAutoBeenden->trigger();
+    EXPECT_EQ(f.Autostart.Command().value_or(QString()), QStringLiteral("/opt/quarvo/quarvo-backup -h -c"));
+    a.automatischmitWindowsstarten1->trigger();
+    EXPECT_FALSE(f.Autostart.Command().has_value());
+    EXPECT_FALSE(a.ActionAutoBeenden->isChecked());
+    EXPECT_FALSE(a.ActionAutoBeenden->isEnabled());
+
+    // Temporary folder and destination by dialog.
+    f.Dialogs.Answers = {QStringLiteral("/var/tmp"), QStringLiteral("/srv/ziel")};
+    a.TempVerzeichnis1->trigger();
+    c.ButtonDest->click();
+    EXPECT_EQ(f.Record()->TempDir(), QStringLiteral("/var/tmp"));
+    EXPECT_EQ(c.EditDestDir->text(), f.Record()->DestDir());
+    EXPECT_EQ(f.Dialogs.Titles.mid(f.Dialogs.Titles.size() - 2),
+              (QStringList{QStringLiteral("temporäres Verzeichnis auswählen:"), QStringLiteral("Zielverzeichnis auswählen:")}));
+}
+
+TEST(TMainForm, SourcesByDialogAndDropAreAddedOnce)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    TMainActions &a = form.Actions();
+    f.Dialogs.Answers = {QStringLiteral("/DATEN/Briefe"), QStringLiteral("/daten/neu"), QStringLiteral("/etc/hosts")};
+    a.ActionAddSourceDir->trigger();
+    a.ActionAddSourceDir->trigger();
+    a.ActionAddSourceFile->trigger();
+    EXPECT_EQ(f.Dialogs.Titles, (QStringList{QStringLiteral("Quellverzeichnis hinzufügen:"),
+                                             QStringLiteral("Quellverzeichnis hinzufügen:"),
+                                             QStringLiteral("Quelldateien hinzufügen")}));
+    auto *view = form.SourceList().ListView();
+    for (const QString &path : {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/a")})
+        view->OnDropFile(*view, path);
+    EXPECT_EQ(f.Record()->SourceList(),
+              (QStringList{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/daten/briefe"),
+                           QStringLiteral("/daten/fotos"), QStringLiteral("/daten/neu"), QStringLiteral("/etc/hosts")}));
+    EXPECT_TRUE(form.TimerBackup()->isActive()); // running again after the dialogs
+}
+
+TEST(TMainForm, BackupSetMenuActionsAndTheirMessages)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    TMainActions &a = form.Actions();
+
+    f.Dialogs.Answers = {QStringLiteral("Fotos")};
+    a.ActionNewBackupSet->trigger();
+    EXPECT_EQ(Captions(form.BackupSetMenu()).mid(TBackupSetMenu::FirstSetEntry),
+              (QStringList{QStringLiteral("Default"), QStringLiteral("Archiv"), QStringLiteral("Fotos")}));
+    EXPECT_TRUE(form.SetMenu().SetEntries().at(2)->isChecked());
+    EXPECT_TRUE(form.Controls().EditDestDir->text().isEmpty());
+    EXPECT_TRUE(form.SourceList().Strings().isEmpty());
+    EXPECT_EQ(f.Record()->IntervalOf(QStringLiteral("Fotos")), DefaultInterval());
+
+    const struct
+    {
+        QAction *Action;
+        std::optional<QString> Answer;
+        const char16_t *Message;
+    } failures[] = {
+        {a.ActionNewBackupSet, QStringLiteral("archiv"), u"Der Satz \"archiv\" existiert schon"},
+        {a.ActionNewBackupSet, QString(), u"\"\" ist kein gültiger Name"},
+        {a.ActionCopyBackupSet, std::nullopt, u"Der neue Satz muss einen Namen haben"},
+        {a.ActionCopyBackupSet, QStringLiteral("Default"), u"Der Satz \"Default\" existiert schon"},
+    };
+    for (const auto &c : failures) {
+        f.Dialogs.Answers = {c.Answer};
+        const qsizetype shown = f.Prompts.Shown.size();
+        c.Action->trigger();
+        ASSERT_EQ(f.Prompts.Shown.size(), shown + 1) << QString::fromUtf16(c.Message).toStdString();
+        EXPECT_EQ(f.Prompts.Shown.last().Text, QString::fromUtf16(c.Message));
+        EXPECT_EQ(f.Prompts.Shown.last().Kind, TPromptKind::Error);
+    }
+    EXPECT_EQ(form.BackupFile().CurrentSet(), QStringLiteral("Fotos"));
+
+    // Renaming cancelled keeps the name; renaming Default to Alt lists Alt last.
+    form.SetMenu().SetEntries().at(0)->trigger();
+    f.Dialogs.Answers = {std::nullopt, QStringLiteral("Alt")};
+    a.ActionRenameBackupSet->trigger();
+    EXPECT_EQ(f.Record()->SetNameList().first(), QStringLiteral("Default"));
+    a.ActionRenameBackupSet->trigger();
+    EXPECT_EQ(Captions(form.BackupSetMenu()).mid(TBackupSetMenu::FirstSetEntry),
+              (QStringList{QStringLiteral("Archiv"), QStringLiteral("Fotos"), QStringLiteral("Alt")}));
+    EXPECT_EQ(form.SourceList().Strings().size(), 2);
+
+    // Copying takes everything along, and the copy becomes current.
+    f.Dialogs.Answers = {QStringLiteral("Kopie")};
+    a.ActionCopyBackupSet->trigger();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvo Backup 3.1.0.8 Satz: Kopie"));
+    EXPECT_EQ(form.BackupFile().SourceList().size(), 2);
+    EXPECT_EQ(form.SourceList().Strings().size(), 2);
+
+    // Deleting asks first; Cancel keeps the set, OK deletes it and the first set becomes current.
+    f.Prompts.Answers = {pbCancel, pbOK};
+    a.ActionDeleteBackupSet->trigger();
+    EXPECT_TRUE(f.Record()->SetExists(QStringLiteral("Kopie")));
+    EXPECT_EQ(f.Prompts.Shown.last().Text, QStringLiteral("Der Backupsatz Kopie wird gelöscht!"));
+    EXPECT_EQ(f.Prompts.Shown.last().Kind, TPromptKind::Warning);
+    a.ActionDeleteBackupSet->trigger();
+    EXPECT_FALSE(f.Record()->SetExists(QStringLiteral("Kopie")));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvo Backup 3.1.0.8 Satz: Archiv"));
+
+    // The last set cannot go.
+    f.Prompts.Answers = {pbOK, pbOK, pbOK};
+    a.ActionDeleteBackupSet->trigger();
+    a.ActionDeleteBackupSet->trigger();
+    a.ActionDeleteBackupSet->trigger();
+    EXPECT_EQ(f.Prompts.Shown.last().Text, QStringLiteral("Der letzte Satz kann nicht gelöscht werden"));
+    EXPECT_EQ(f.Record()->SetCount(), 1);
+}
+
+TEST(TMainForm, TrayMenusAndDoubleClick)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    EXPECT_TRUE(form.Hidden());
+    EXPECT_EQ(form.TrayMenu(), form.PopupMenu1());
+    EXPECT_EQ(Captions(form.PopupMenu1()),
+              (QStringList{QStringLiteral("Fenster &wiederherstellen"), QStringLiteral("Fenster &minimieren"),
+                           QStringLiteral("-"), QStringLiteral("Info..."), QStringLiteral("-"),
+                           QStringLiteral("&Beenden")}));
+    EXPECT_EQ(form.PopupMenu1()->defaultAction(), form.Actions().ActionShowWindow);
+    EXPECT_EQ(Captions(form.PopupMenuBackup()),
+              (QStringList{QStringLiteral("Fenster &wiederherstellen"), QStringLiteral("Fenster &minimieren"),
+                           QStringLiteral("-"), QStringLiteral("Priorität"), QStringLiteral("Backup &Abbrechen")}));
+    EXPECT_EQ(Captions(form.PopupMenuBackup()->actions().at(3)->menu()),
+              (QStringList{QStringLiteral("&Echtzeit"), QStringLiteral("&Hoch"), QStringLiteral("&Normal"),
+                           QStringLiteral("N&iedrig")}));
+    EXPECT_FALSE(form.Actions().ActionHidewindow->isEnabled());
+    EXPECT_TRUE(form.Actions().ActionShowWindow->isEnabled());
+
+    form.TrayDoubleClick();
+    EXPECT_FALSE(form.Hidden());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Actions().ActionHidewindow->isEnabled());
+    form.TrayDoubleClick();
+    EXPECT_TRUE(form.Hidden());
+    EXPECT_FALSE(form.isVisible());
+
+    // Balloons are cut to the lengths the tray takes.
+    form.ShowTrayBalloon(1, 1000, QString(70, u'T'), QString(300, u'x'));
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Title.size(), 63);
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Text.size(), 255);
+    form.SetTrayTip(QString(150, u't'), TTrayIcon::RunImage);
+    EXPECT_EQ(form.TrayIcon().Tip().size(), 127);
+}
+
+TEST(TMainForm, WithoutATrayHidingMinimises)
+{
+    TMainFormFixture f;
+    f.Tray = false;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    form.SetHidden(false);
+    form.ActionHidewindowExecute();
+    EXPECT_TRUE(form.Hidden());
+    EXPECT_TRUE(form.isMinimized());
+    form.ShowTrayBalloon(1, 1000, QStringLiteral("Titel"), QStringLiteral("Text")); // goes nowhere, quietly
+    EXPECT_TRUE(form.FormCloseQuery()); // hidden: no question
+    EXPECT_TRUE(f.Prompts.Shown.isEmpty());
+}
+
+TEST(TMainForm, CloseQueryAnswers)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    form.SetHidden(false);
+
+    f.Prompts.Answers = {pbYes};
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.Hidden());
+    EXPECT_EQ(f.Prompts.Shown.last().Text, QStringLiteral("Soll die Anwendung weiter minimiert ausgeführt werden?"));
+    EXPECT_EQ(f.Prompts.Shown.last().Buttons, unsigned(pbYes | pbNo | pbCancel | pbHelp));
+    EXPECT_EQ(f.Prompts.Shown.last().HelpTopic, 207);
+
+    form.SetHidden(false);
+    f.Prompts.Answers = {pbCancel};
+    EXPECT_FALSE(form.close());
+    EXPECT_FALSE(form.Hidden());
+    EXPECT_EQ(f.Terminated, 0);
+
+    f.Prompts.Answers = {pbNo};
+    EXPECT_TRUE(form.QueryEndSession()); // the end of the session asks the same
+    EXPECT_EQ(f.Prompts.Shown.size(), 3);
+
+    // Hidden: "&Beenden" of the tray ends the program without a question.
+    form.SetHidden(true);
+    form.Actions().Beenden2->trigger();
+    EXPECT_EQ(f.Terminated, 1);
+    EXPECT_EQ(f.Prompts.Shown.size(), 3);
+}
+
+TEST(TMainForm, AfterAFailedShutdownTheWindowClosesWithoutAsking)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    f.Shutdown.Succeeds = false;
+    TMainForm &form = f.Create();
+    form.SetHidden(false);
+    EXPECT_THROW(form.ShutdownWindows(), EQuarvoError);
+    EXPECT_EQ(f.Shutdown.Calls, 1);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(f.Terminated, 1);
+    EXPECT_TRUE(f.Prompts.Shown.isEmpty());
+}
+
+TEST(TMainForm, CommandLineHiddenShownAndExit)
+{
+    {
+        TMainFormFixture f;
+        PrepareTwoSets(f);
+        f.Arguments = {QStringLiteral("quarvo-backup")};
+        TMainForm &form = f.Create();
+        EXPECT_FALSE(form.Hidden());
+        EXPECT_TRUE(form.isVisible());
+    }
+    {
+        TMainFormFixture f;
+        PrepareTwoSets(f);
+        f.Arguments = {QStringLiteral("quarvo-backup"), QStringLiteral("-h"), QStringLiteral("-c")};
+        TMainForm &form = f.Create();
+        EXPECT_TRUE(form.Hidden());
+        EXPECT_TRUE(form.ExitRequested());
+        EXPECT_EQ(f.Terminated, 0);
+        form.TimerBackupTimer(); // the next pass ends the program
+        EXPECT_EQ(f.Terminated, 1);
+        EXPECT_TRUE(f.Prompts.Shown.isEmpty());
+    }
+}
+
+TEST(TMainForm, MissingHelpIsReportedButTheCommandLineAndFirstRunStillApply)
+{
+    TMainFormFixture f;
+    f.Location = 0; // no settings file yet
+    f.HelpFile = f.Dir.filePath(QStringLiteral("Hilfe/QuarvoBackup.html"));
+    f.Arguments = {QStringLiteral("quarvo-backup"), QStringLiteral("-c")};
+    int wizards = 0;
+    // The lookup also tries the working folder; here it holds no help.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(f.Dir.path());
+    f.Form = std::make_unique<TMainForm>(f.Services());
+    f.Form->OnWizard = [&] { ++wizards; };
+    f.Form->FormCreate();
+    QDir::setCurrent(cwd);
+    ASSERT_EQ(f.Prompts.Shown.size(), 1);
+    EXPECT_TRUE(f.Prompts.Shown[0].Text.startsWith(QStringLiteral("Hilfe-Datei nicht gefunden\r")));
+    EXPECT_TRUE(f.Prompts.Shown[0].Text.contains(f.HelpFile + QLatin1Char('\r')));
+    EXPECT_TRUE(f.Form->ExitRequested());
+    EXPECT_FALSE(f.Form->Hidden());
+    EXPECT_EQ(wizards, 1);
+    EXPECT_TRUE(QFile::exists(f.Common() + QStringLiteral("Backup.ini")));
+}
+
+TEST(TMainForm, HelpTopicsOpenFromF1AndContents)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    EXPECT_TRUE(f.Help.Bound());
+    form.Actions().HelpContents1->trigger();
+    EXPECT_EQ(f.Topics, QList<int>{100});
+    // Every topic the window names has its page.
+    QList<int> topics;
+    for (const QObject *o : form.findChildren<QObject *>())
+        if (TMainActions::HelpTopic(o) != 0)
+            topics << TMainActions::HelpTopic(o);
+    const QDir pages = QFileInfo(f.Help.IndexFile()).dir();
+    for (int topic : topics)
+        EXPECT_TRUE(pages.exists(QString::number(topic) + QStringLiteral(".html"))) << topic;
+}
+
+TEST(TMainForm, MovingTheSettingsBetweenUsersAndAllUsers)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    TMainActions &a = form.Actions();
+    a.angemeldeterBenutzer1->trigger();
+    EXPECT_EQ(f.Location, 2);
+    EXPECT_TRUE(QFile::exists(f.User() + QStringLiteral("Backup.ini")));
+    EXPECT_TRUE(a.angemeldeterBenutzer1->isChecked());
+    EXPECT_EQ(form.BackupFile().FileName(), f.User() + QStringLiteral("Backup.ini"));
+    EXPECT_EQ(form.SourceList().Strings().size(), 2);
+    a.angemeldeterBenutzer1->trigger(); // already in effect: nothing happens
+    EXPECT_EQ(f.Location, 2);
+    a.AlleBenutzer1->trigger();
+    EXPECT_EQ(f.Location, 1);
+    EXPECT_TRUE(a.AlleBenutzer1->isChecked());
+    EXPECT_TRUE(form.TimerBackup()->isActive());
+}
