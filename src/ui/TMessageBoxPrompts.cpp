@@ -26,7 +26,11 @@ TPromptResult TMessageBoxPrompts::Show(const TPrompt &prompt)
 {
     QMessageBox box(FParent);
     box.setWindowTitle(Caption(prompt.Kind));
-    box.setText(prompt.Text);
+    // Line breaks in the program's texts are carriage returns.
+    QString text = prompt.Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
     switch (prompt.Kind) {
     case TPromptKind::Information:
         box.setIcon(QMessageBox::Information);
