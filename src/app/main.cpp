@@ -1,7 +1,58 @@
+#include "platform/TAutostartEntry.h"
+#include "platform/TClock.h"
+#include "platform/TDataFolders.h"
+#include "platform/TDriveTypes.h"
+#include "platform/TProcMountTable.h"
+#include "platform/TSystemctlShutdown.h"
+#include "schedule/TSystem.h"
+#include "settings/TSettingsLocation.h"
+#include "ui/THelpSystem.h"
+#include "ui/TMainForm.h"
+#include "ui/TMessageBoxPrompts.h"
+#include "ui/TProgramIcons.h"
+#include "ui/TQtDialogs.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(TSystem::ProgramProductName());
+    QApplication::setApplicationVersion(TSystem::ProgramFileVersion());
+    QApplication::setWindowIcon(TProgramIcons::ApplicationIcon());
+    // The program lives on in the tray when its window is hidden; it ends when the main window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    THelpSystem help;
+    TMessageBoxPrompts prompts;
+    prompts.OnHelp = [&help](int topic) { help.ShowTopic(topic); };
+    TQtDialogs dialogs;
+    TSystemClock clock;
+    TProcMountTable mounts;
+    TDriveTypes drives(mounts);
+    TAutostartEntry autostart(TAutostartEntry::DefaultFolder(), QCoreApplication::applicationFilePath());
+    TSystemctlShutdown shutdown;
+    TDataFolders folders;
+    TSettingsLocation location(folders, QCoreApplication::applicationDirPath(), &prompts);
+
+    TMainServices services;
+    services.Prompts = &prompts;
+    services.Dialogs = &dialogs;
+    services.Help = &help;
+    services.Clock = &clock;
+    services.Drives = &drives;
+    services.Autostart = &autostart;
+    services.Shutdown = &shutdown;
+    services.SettingsLocation = [&location] { return location.SettingsLocation(); };
+    services.SettingsFolder = [&location] { return location.SettingsFolder(); };
+    services.RelocateSettingsFile = [&location](int target) { location.RelocateSettingsFile(target); };
+    services.SetProcessPriority = &TSystem::SetProcessPriority;
+    services.HelpFile = THelpSystem::DefaultHelpFile();
+    services.ProgramDir = QCoreApplication::applicationDirPath();
+    services.Arguments = QCoreApplication::arguments();
+    services.Terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+
+    TMainForm form(services);
+    form.FormCreate();
+    return QApplication::exec();
 }

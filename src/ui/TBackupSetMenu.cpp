@@ -51,8 +51,8 @@ void TBackupSetMenu::BuildSetMenu()
 
 void TBackupSetMenu::ActionNewBackupSetExecute()
 {
-    const std::optional<QString> answer =
-        FHooks.Dialogs->InputQuery(FHooks.Parent, QStringLiteral("Neuer Backup-Satz"), QStringLiteral("Name: "), QString());
+    const std::optional<QString> answer = FHooks.Dialogs->InputQuery(FHooks.Parent, QStringLiteral("Neuer Backup-Satz"),
+                                                                     QStringLiteral("Name: "), QString());
     if (!answer)
         return;
     const QString name = *answer;
@@ -106,7 +106,8 @@ void TBackupSetMenu::ActionRenameBackupSetExecute()
 
 void TBackupSetMenu::ActionDeleteBackupSetExecute()
 {
-    const QString text = QStringLiteral("Der Backupsatz ") + FHooks.Record().CurrentSet() + QStringLiteral(" wird gelöscht!");
+    const QString text =
+        QStringLiteral("Der Backupsatz ") + FHooks.Record().CurrentSet() + QStringLiteral(" wird gelöscht!");
     const TPromptResult answer = FHooks.Prompts->Show({TPromptKind::Warning, text, pbOK | pbCancel, 211, pbCancel});
     if (answer != pbOK)
         return;

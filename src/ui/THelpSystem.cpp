@@ -21,7 +21,8 @@ QString THelpSystem::DefaultHelpFile()
 QStringList THelpSystem::Candidates(const QString &helpFile, const QString &programDir)
 {
     const QString name = QFileInfo(helpFile).fileName();
-    return {helpFile, name, QStringLiteral("Hilfe/") + name, QDir(programDir).filePath(QStringLiteral("Hilfe/") + name)};
+    return {helpFile, name, QStringLiteral("Hilfe/") + name,
+            QDir(programDir).filePath(QStringLiteral("Hilfe/") + name)};
 }
 
 void THelpSystem::Lookup(const QString &helpFile, const QString &programDir)

@@ -30,8 +30,7 @@ QString TypeName(const QFileInfo &info)
 
 TListViewStrings::TListViewStrings(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 TListViewStrings::~TListViewStrings()
 {
@@ -200,8 +199,7 @@ void TListViewStrings::SetShowSize(bool on)
     FShowSize = on;
     if (on && FSizeJob == nullptr) {
         FSizeJob = new TSizeThread;
-        connect(FSizeJob, &TSizeThread::StepRequested, this, &TListViewStrings::SizeStep,
-                Qt::BlockingQueuedConnection);
+        connect(FSizeJob, &TSizeThread::StepRequested, this, &TListViewStrings::SizeStep, Qt::BlockingQueuedConnection);
         FSizeJob->start(QThread::IdlePriority);
     }
     if (FSizeJob != nullptr) {
@@ -224,10 +222,13 @@ void TListViewStrings::StopJob()
     // Never wait here: this may run inside the very step the job waits for. The job ends once that step
     // has returned and is collected later.
     FStoppedJobs.push_back(job);
-    connect(job, &QThread::finished, this, [this] {
-        if (!FInStep)
-            ReapStoppedJobs();
-    }, Qt::QueuedConnection);
+    connect(
+        job, &QThread::finished, this,
+        [this] {
+            if (!FInStep)
+                ReapStoppedJobs();
+        },
+        Qt::QueuedConnection);
     if (!FInStep)
         ReapStoppedJobs();
 }

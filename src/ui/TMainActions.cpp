@@ -70,10 +70,10 @@ TMainActions::TMainActions(QObject *o)
     const QKeySequence none;
     ActionAddSourceDir = Make(o, {u"ActionAddSourceDir", u"Quelle", u"&Hinzufügen...", u"Quellverzeichnis hinzufügen",
                                   QKeySequence(Qt::Key_Insert), 205});
-    ActionAddSourceFile = Make(o, {u"ActionAddSourceFile", u"Quelle", u"&Datei hinzufügen...",
-                                   u"Quelldatei hinzufügen", QKeySequence(Qt::CTRL | Qt::Key_Insert), 205});
-    ActionSetInterval = Make(o, {u"ActionSetInterval", u"Einstellungen", u"&Intervall...",
-                                 u"Sicherungsintervall einstellen", none, 252});
+    ActionAddSourceFile = Make(o, {u"ActionAddSourceFile", u"Quelle", u"&Datei hinzufügen...", u"Quelldatei hinzufügen",
+                                   QKeySequence(Qt::CTRL | Qt::Key_Insert), 205});
+    ActionSetInterval = Make(
+        o, {u"ActionSetInterval", u"Einstellungen", u"&Intervall...", u"Sicherungsintervall einstellen", none, 252});
     ActionExecBackup =
         Make(o, {u"ActionExecBackup", u"Backup", u"au&sführen", u"Backup starten", QKeySequence(Qt::Key_F9), 253});
     ActionShowLog = Make(o, {u"ActionShowLog", u"Backup", u"&Protokoll einsehen...", u"Logdatei ansehen", none, 258});
@@ -92,8 +92,7 @@ TMainActions::TMainActions(QObject *o)
                             QKeySequence(Qt::CTRL | Qt::Key_A), 257});
     ActionPassword =
         Make(o, {u"ActionPassword", u"Einstellungen", u"&Passwort ändern...", u"Passwort ändern", none, 256});
-    ActionFTPProperties =
-        Make(o, {u"ActionFTPProperties", u"Einstellungen", u"&FTP-Einstellungen...", u"", none, 260});
+    ActionFTPProperties = Make(o, {u"ActionFTPProperties", u"Einstellungen", u"&FTP-Einstellungen...", u"", none, 260});
     ActionFTPDownload = Make(o, {u"ActionFTPDownload", u"Backup", u"FTP-&Download...", u"", none, 259});
     ActionAutoBeenden = Checkable(Make(o, {u"ActionAutoBeenden", u"Einstellungen", u"Auto-&Beenden", u"", none, 206}));
     ActionAutoShutdown =
@@ -101,8 +100,7 @@ TMainActions::TMainActions(QObject *o)
     ActionCancelBackup = Make(o, {u"ActionCancelBackup", u"Backup", u"&Abbrechen", u"Backup abbrechen", none, 0});
     ActionCancelBackup->setEnabled(false);
     ActionCopyBackupSet = Make(o, {u"ActionCopyBackupSet", u"Backup-Satz", u"&Kopieren...", u"", none, 211});
-    ActionBackupFilename =
-        Make(o, {u"ActionBackupFilename", u"Einstellungen", u"Backup&dateiname...", u"", none, 264});
+    ActionBackupFilename = Make(o, {u"ActionBackupFilename", u"Einstellungen", u"Backup&dateiname...", u"", none, 264});
     ActionTest = Checkable(Make(o, {u"ActionTest", u"Einstellungen", u"T&est der Sicherung", u"", none, 214}));
     ActionBackgroundBackup =
         Checkable(Make(o, {u"ActionBackgroundBackup", u"Einstellungen", u"Sicherung im &Hintergrund", u"", none, 265}));

@@ -26,37 +26,21 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     on(a.ActionWizard, &TMainDialogActions::ActionWizardExecute);
 }
 
-void TMainDialogActions::ActionSetIntervalExecute()
-{
-}
+void TMainDialogActions::ActionSetIntervalExecute() {}
 
-void TMainDialogActions::ActionPasswordExecute()
-{
-}
+void TMainDialogActions::ActionPasswordExecute() {}
 
-void TMainDialogActions::ActionShowLogExecute()
-{
-}
+void TMainDialogActions::ActionShowLogExecute() {}
 
-void TMainDialogActions::Info1Click()
-{
-}
+void TMainDialogActions::Info1Click() {}
 
-void TMainDialogActions::ActionWWWInfoExecute()
-{
-}
+void TMainDialogActions::ActionWWWInfoExecute() {}
 
-void TMainDialogActions::ActionImportRegistryExecute()
-{
-}
+void TMainDialogActions::ActionImportRegistryExecute() {}
 
-void TMainDialogActions::ActionFTPPropertiesExecute()
-{
-}
+void TMainDialogActions::ActionFTPPropertiesExecute() {}
 
-void TMainDialogActions::ActionFTPDownloadExecute()
-{
-}
+void TMainDialogActions::ActionFTPDownloadExecute() {}
 
 void TMainDialogActions::ActionWizardExecute()
 {
@@ -64,6 +48,4 @@ void TMainDialogActions::ActionWizardExecute()
         FForm.OnWizard();
 }
 
-void TMainDialogActions::SettingsChanged()
-{
-}
+void TMainDialogActions::SettingsChanged() {}

@@ -11,6 +11,7 @@
 #include "schedule/NextBackupTime.h"
 #include "schedule/TBackupTimer.h"
 #include "schedule/TCommandLine.h"
+#include "schedule/TSystem.h"
 #include "settings/TBackupFile.h"
 #include "ui/TBackupSetMenu.h"
 #include "ui/THelpSystem.h"
@@ -58,6 +59,7 @@ TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
     setWindowTitle(ProgramVersion::ProductName());
     setWindowIcon(TProgramIcons::ApplicationIcon());
 
+    FSystem = std::make_unique<TSystem>(FServices.Shutdown);
     FActions = std::make_unique<TMainActions>(this);
     FControls = new TMainControls(this);
     setCentralWidget(FControls);
@@ -78,10 +80,10 @@ TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
     FSourceList->SetListView(FControls->ListView1);
     FSourceList->KeepEvents = true;
 
-    FSourceEditor = new TSourceListEditor(
-        {FSourceList, FServices.Dialogs, this, [this](bool on) { SetTimerEnabled(on); }, [this] { return FAutoBackup; },
-         [this] { return !FControls->ListView1->isEnabled(); }},
-        this);
+    FSourceEditor =
+        new TSourceListEditor({FSourceList, FServices.Dialogs, this, [this](bool on) { SetTimerEnabled(on); },
+                               [this] { return FAutoBackup; }, [this] { return !FControls->ListView1->isEnabled(); }},
+                              this);
 
     FStatusForm = new TStatusForm(this, FServices.Clock);
     FTray = new TNotificationIcon(this);
@@ -193,8 +195,8 @@ void TMainForm::BuildMenus()
     FToolBar->addAction(a.ActionAddSourceDir);
     FToolBar->addAction(a.ActionAddSourceFile);
     FToolBar->addSeparator();
-    for (QAction *action : {a.ActionSetInterval, a.ActionExecBackup, a.ActionToggleAutoBackup, a.ActionPassword,
-                            a.ActionCancelBackup})
+    for (QAction *action :
+         {a.ActionSetInterval, a.ActionExecBackup, a.ActionToggleAutoBackup, a.ActionPassword, a.ActionCancelBackup})
         FToolBar->addAction(action);
     FToolBar->addSeparator();
     FToolBar->addAction(a.ActionShowLog);
@@ -287,8 +289,7 @@ void TMainForm::ConnectControls()
     connect(a.ActionAddSourceFile, &QAction::triggered, this,
             [this] { Guard([this] { FSourceEditor->ActionAddSourceFileExecute(); }); });
     connect(a.Aendern1, &QAction::triggered, this, [this] { Guard([this] { FSourceEditor->Aendern1Click(); }); });
-    connect(a.Bearbeiten1, &QAction::triggered, this,
-            [this] { Guard([this] { FSourceEditor->Bearbeiten1Click(); }); });
+    connect(a.Bearbeiten1, &QAction::triggered, this, [this] { Guard([this] { FSourceEditor->Bearbeiten1Click(); }); });
     connect(a.Loeschen1, &QAction::triggered, this, [this] { Guard([this] { FSourceEditor->Loeschen1Click(); }); });
 
     on(a.ActionExecBackup, &TMainForm::ActionExecBackupExecute);
@@ -315,7 +316,8 @@ void TMainForm::ConnectControls()
             [this](QAction *action) { Guard([this, action] { AlleBenutzer1Click(action); }); });
     const QList<QAction *> compression = a.CompressionGroup->actions();
     for (int i = 0; i < compression.size(); ++i)
-        connect(compression[i], &QAction::triggered, this, [this, i] { Guard([this, i] { MenuCompressionClick(i); }); });
+        connect(compression[i], &QAction::triggered, this,
+                [this, i] { Guard([this, i] { MenuCompressionClick(i); }); });
     const QList<QAction *> logLevels = a.LogGroup->actions();
     for (int i = 0; i < logLevels.size(); ++i)
         connect(logLevels[i], &QAction::triggered, this, [this, i] { Guard([this, i] { MenuLogClick(i); }); });
@@ -629,8 +631,7 @@ void TMainForm::UpdateControls()
 
     c.CheckBoxSpanErase->setEnabled(c.CheckBoxSpan->isChecked());
 
-    const TDriveType drive =
-        FServices.Drives != nullptr ? FServices.Drives->DriveType(r.DestDir()) : TDriveType::Fixed;
+    const TDriveType drive = FServices.Drives != nullptr ? FServices.Drives->DriveType(r.DestDir()) : TDriveType::Fixed;
     c.CheckBoxUseOldBackup->setEnabled(!c.CheckBoxSpan->isChecked() && drive != TDriveType::CDROM);
     const bool useOld = r.UseOldBackup();
     const bool keep = useOld && c.CheckBoxUseOldBackup->isEnabled();
@@ -645,7 +646,7 @@ void TMainForm::UpdateControls()
     c.ButtonDest->setEnabled(!ftp && FControls->GroupBoxOptions->isEnabled());
     c.CheckBoxSpan->setEnabled(!ftp && drive == TDriveType::Removable);
 
-    setWindowTitle(ProgramVersion::ProductName() + QLatin1Char(' ') + ProgramVersion::FileVersion() +
+    setWindowTitle(TSystem::ProgramProductName() + QLatin1Char(' ') + TSystem::ProgramFileVersion() +
                    QStringLiteral(" Satz: ") + r.CurrentSet());
 
     c.ListView1->SetDragDropFiles(true);
@@ -666,9 +667,9 @@ void TMainForm::EnableControls(bool enabled)
         widget->setEnabled(enabled);
     // The timer never runs inside a run, even when the run's last event enables the controls again.
     SetTimerEnabled(enabled && FAutoBackup && !FRunning);
-    for (QAction *action : {a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionSetInterval, a.ActionExecBackup,
-                            a.ActionToggleAutoBackup, a.ActionShowLog, a.ActionWizard, a.ActionPassword,
-                            a.ActionFTPProperties})
+    for (QAction *action :
+         {a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionSetInterval, a.ActionExecBackup,
+          a.ActionToggleAutoBackup, a.ActionShowLog, a.ActionWizard, a.ActionPassword, a.ActionFTPProperties})
         action->setEnabled(enabled);
     UpdateTrayMenu();
 }
@@ -872,8 +873,8 @@ void TMainForm::ActionToggleAutoBackupExecute()
 void TMainForm::ActionBackupFilenameExecute()
 {
     TCustomBackupFile &r = BackupFile();
-    const QString answer = FServices.Dialogs->InputBox(this, QStringLiteral("Backupdateiname"), QStringLiteral("Name: "),
-                                                       r.BackupFilename());
+    const QString answer = FServices.Dialogs->InputBox(this, QStringLiteral("Backupdateiname"),
+                                                       QStringLiteral("Name: "), r.BackupFilename());
     try {
         r.SetBackupFilename(answer);
     } catch (...) {
@@ -1038,12 +1039,11 @@ bool TMainForm::ExitRequested() const
 
 bool TMainForm::FormCloseQuery()
 {
-    if (!isVisible() || FHidden || ExitRequested() || FShutdownRequested)
+    if (!isVisible() || FHidden || ExitRequested() || ShutdownRequested())
         return true;
-    const TPromptResult answer =
-        FServices.Prompts->Show({TPromptKind::Confirmation,
-                                 QStringLiteral("Soll die Anwendung weiter minimiert ausgeführt werden?"),
-                                 pbYes | pbNo | pbCancel | pbHelp, 207, pbCancel});
+    const TPromptResult answer = FServices.Prompts->Show(
+        {TPromptKind::Confirmation, QStringLiteral("Soll die Anwendung weiter minimiert ausgeführt werden?"),
+         pbYes | pbNo | pbCancel | pbHelp, 207, pbCancel});
     if (answer == pbYes) {
         Guard([this] { ActionHidewindowExecute(); });
         return false;
@@ -1150,9 +1150,12 @@ void TMainForm::Timer2Timer()
 
 void TMainForm::ShutdownWindows()
 {
-    FShutdownRequested = true;
-    if (FServices.Shutdown == nullptr || !FServices.Shutdown->PowerOff())
-        throw EQuarvoError(QStringLiteral("Shutdown nicht möglich"));
+    FSystem->ShutdownWindows();
+}
+
+bool TMainForm::ShutdownRequested() const
+{
+    return FSystem->ShutdownRequested;
 }
 
 bool TMainForm::Busy() const

@@ -25,6 +25,7 @@ class TMainControls;
 class TNotificationIcon;
 class TSourceListEditor;
 class TStatusForm;
+class TSystem;
 class TSystemClock;
 struct TMainActions;
 
@@ -65,7 +66,7 @@ public:
     bool FormCloseQuery();
     // The end-of-session query: answered like the close query.
     bool QueryEndSession();
-    bool ShutdownRequested() const { return FShutdownRequested; }
+    bool ShutdownRequested() const;
     bool ExitRequested() const;
 
     // Handlers
@@ -184,6 +185,7 @@ private:
 
     TMainServices FServices;
     std::unique_ptr<TSystemClock> FOwnClock;
+    std::unique_ptr<TSystem> FSystem;
     std::unique_ptr<TMainActions> FActions;
     TMainControls *FControls = nullptr;
     std::unique_ptr<TBackupFile> FRecord;
@@ -209,7 +211,6 @@ private:
     bool FHidden = true;
     bool FRunning = false;
     bool FInPass = false;
-    bool FShutdownRequested = false;
     bool FDestroyed = false;
     bool FLoading = false;
     bool FEnterInList = false;

@@ -4,8 +4,7 @@
 
 TNotificationIcon::TNotificationIcon(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 TNotificationIcon::~TNotificationIcon()
 {

@@ -251,8 +251,8 @@ namespace TProgramIcons {
 QPixmap StatusIcon(int index)
 {
     static const std::function<void(QPainter &)> draw[StatusIconCount] = {
-        Info, Finished, OpenFile, FixedDisk, Removable, CdRom, Network, TestedFolder, CancelSign, WarningSign,
-        CompressedFolder};
+        Info,    Finished,     OpenFile,   FixedDisk,   Removable,       CdRom,
+        Network, TestedFolder, CancelSign, WarningSign, CompressedFolder};
     if (index < 0 || index >= StatusIconCount)
         return {};
     return Canvas(16, draw[index]);

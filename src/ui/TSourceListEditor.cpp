@@ -10,8 +10,7 @@
 TSourceListEditor::TSourceListEditor(THooks hooks, QObject *parent)
     : QObject(parent)
     , FHooks(std::move(hooks))
-{
-}
+{}
 
 template <typename F> auto TSourceListEditor::WithTimerStopped(F dialog)
 {

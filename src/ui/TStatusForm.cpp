@@ -5,8 +5,8 @@
 #include "ui/TProgramIcons.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>

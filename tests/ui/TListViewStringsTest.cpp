@@ -1,7 +1,8 @@
-#include "ui/TListViewExt.h"
 #include "ui/TListViewStrings.h"
+#include "ui/TListViewExt.h"
 #include "ui/TSizeThread.h"
 
+#include "UiTestSupport.h"
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include "UiTestSupport.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,9 +68,14 @@ TEST(TListViewStrings, FormatSizeTable)
         double Bytes;
         const char16_t *Text;
     } cases[] = {
-        {0, u"0,0 KB"},          {1536, u"1,5 KB"},       {10239, u"10,0 KB"},
-        {10240, u"10 KB"},       {1048576, u"1,0 MB"},    {123456789, u"118 MB"},
-        {3.5 * 1073741824.0, u"3,5 GB"}, {5.0 * 1073741824.0 * 1024, u"5.120,0 GB"},
+        {0, u"0,0 KB"},
+        {1536, u"1,5 KB"},
+        {10239, u"10,0 KB"},
+        {10240, u"10 KB"},
+        {1048576, u"1,0 MB"},
+        {123456789, u"118 MB"},
+        {3.5 * 1073741824.0, u"3,5 GB"},
+        {5.0 * 1073741824.0 * 1024, u"5.120,0 GB"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TListViewStrings::FormatSize(c.Bytes), QString::fromUtf16(c.Text)) << c.Bytes;
@@ -97,8 +102,8 @@ TEST(TListViewStrings, RowsCarryTypeAndPlaceholderAndStaySorted)
     f.List.Add(dir.filePath(QStringLiteral("b.txt")));
     f.List.Add(dir.path());
     f.List.Add(QStringLiteral("/gibt/es/nicht"));
-    EXPECT_EQ(f.List.Strings(), (QStringList{QStringLiteral("/gibt/es/nicht"), dir.path(),
-                                             dir.filePath(QStringLiteral("b.txt"))}));
+    EXPECT_EQ(f.List.Strings(),
+              (QStringList{QStringLiteral("/gibt/es/nicht"), dir.path(), dir.filePath(QStringLiteral("b.txt"))}));
     const QTreeWidgetItem *missing = f.View.topLevelItem(0);
     EXPECT_TRUE(missing->text(1).isEmpty());
     EXPECT_TRUE(missing->text(2).isEmpty());
@@ -175,15 +180,17 @@ TEST(TListViewExt, DropReportsEveryLocalPathInOrder)
     QStringList reported;
     view.OnDropFile = [&](TListViewExt &, const QString &name) { reported << name; };
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
-                  QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(QStringLiteral("/tmp/b"))});
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")), QUrl(QStringLiteral("https://example.org/x")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/b"))});
     // A drop reaches the widget that accepted the drag when it entered.
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &drop);
-    EXPECT_EQ(reported, (QStringList{QStringLiteral("/tmp/c.txt"), QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/b")}));
+    EXPECT_EQ(reported,
+              (QStringList{QStringLiteral("/tmp/c.txt"), QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/b")}));
 
     view.SetDragDropFiles(false);
     QDragEnterEvent enter2(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

@@ -8,16 +8,16 @@
 #include "ui/TNotificationIcon.h"
 #include "ui/TStatusForm.h"
 
+#include "platform/EQuarvoError.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSpinBox>
-#include <QTreeWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
-#include "platform/EQuarvoError.h"
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace QuarvoUiTest;
@@ -131,7 +131,8 @@ TEST(TMainForm, HandlersWriteTheRecordAtOnce)
          [](TBackupFile &r) { return !r.BackgroundBackup(); }},
         {"auto shutdown", [&] { a.ActionAutoShutdown->trigger(); }, [](TBackupFile &r) { return !r.AutoShutdown(); }},
         {"priority", [&] { a.ActionPrioHoch->trigger(); }, [](TBackupFile &r) { return r.Priority() == 128; }},
-        {"source removed", [&] {
+        {"source removed",
+         [&] {
              form.SourceList().ListView()->topLevelItem(0)->setSelected(true);
              a.Loeschen1->trigger();
          },
@@ -163,7 +164,8 @@ TEST(TMainForm, QuestionsAndRefusalsOfTheHandlers)
     c.CheckBoxMovefiles->click();
     EXPECT_FALSE(f.Record()->MoveFiles());
     ASSERT_EQ(f.Prompts.Shown.size(), 2);
-    EXPECT_EQ(f.Prompts.Shown[0].Text, QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"));
+    EXPECT_EQ(f.Prompts.Shown[0].Text,
+              QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"));
     EXPECT_EQ(f.Prompts.Shown[0].HelpTopic, 213);
     EXPECT_EQ(f.Prompts.Shown[0].Buttons, unsigned(pbYes | pbNo | pbHelp));
 
@@ -211,7 +213,8 @@ TEST(TMainForm, QuestionsAndRefusalsOfTheHandlers)
     EXPECT_EQ(f.Record()->TempDir(), QStringLiteral("/var/tmp"));
     EXPECT_EQ(c.EditDestDir->text(), f.Record()->DestDir());
     EXPECT_EQ(f.Dialogs.Titles.mid(f.Dialogs.Titles.size() - 2),
-              (QStringList{QStringLiteral("temporäres Verzeichnis auswählen:"), QStringLiteral("Zielverzeichnis auswählen:")}));
+              (QStringList{QStringLiteral("temporäres Verzeichnis auswählen:"),
+                           QStringLiteral("Zielverzeichnis auswählen:")}));
 }
 
 TEST(TMainForm, SourcesByDialogAndDropAreAddedOnce)
@@ -224,15 +227,15 @@ TEST(TMainForm, SourcesByDialogAndDropAreAddedOnce)
     a.ActionAddSourceDir->trigger();
     a.ActionAddSourceDir->trigger();
     a.ActionAddSourceFile->trigger();
-    EXPECT_EQ(f.Dialogs.Titles, (QStringList{QStringLiteral("Quellverzeichnis hinzufügen:"),
-                                             QStringLiteral("Quellverzeichnis hinzufügen:"),
-                                             QStringLiteral("Quelldateien hinzufügen")}));
+    EXPECT_EQ(f.Dialogs.Titles,
+              (QStringList{QStringLiteral("Quellverzeichnis hinzufügen:"),
+                           QStringLiteral("Quellverzeichnis hinzufügen:"), QStringLiteral("Quelldateien hinzufügen")}));
     auto *view = form.SourceList().ListView();
     for (const QString &path : {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/a")})
         view->OnDropFile(*view, path);
-    EXPECT_EQ(f.Record()->SourceList(),
-              (QStringList{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/daten/briefe"),
-                           QStringLiteral("/daten/fotos"), QStringLiteral("/daten/neu"), QStringLiteral("/etc/hosts")}));
+    EXPECT_EQ(f.Record()->SourceList(), (QStringList{QStringLiteral("/a"), QStringLiteral("/b"),
+                                                     QStringLiteral("/daten/briefe"), QStringLiteral("/daten/fotos"),
+                                                     QStringLiteral("/daten/neu"), QStringLiteral("/etc/hosts")}));
     EXPECT_TRUE(form.TimerBackup()->isActive()); // running again after the dialogs
 }
 
@@ -316,10 +319,10 @@ TEST(TMainForm, TrayMenusAndDoubleClick)
     TMainForm &form = f.Create();
     EXPECT_TRUE(form.Hidden());
     EXPECT_EQ(form.TrayMenu(), form.PopupMenu1());
-    EXPECT_EQ(Captions(form.PopupMenu1()),
-              (QStringList{QStringLiteral("Fenster &wiederherstellen"), QStringLiteral("Fenster &minimieren"),
-                           QStringLiteral("-"), QStringLiteral("Info..."), QStringLiteral("-"),
-                           QStringLiteral("&Beenden")}));
+    EXPECT_EQ(
+        Captions(form.PopupMenu1()),
+        (QStringList{QStringLiteral("Fenster &wiederherstellen"), QStringLiteral("Fenster &minimieren"),
+                     QStringLiteral("-"), QStringLiteral("Info..."), QStringLiteral("-"), QStringLiteral("&Beenden")}));
     EXPECT_EQ(form.PopupMenu1()->defaultAction(), form.Actions().ActionShowWindow);
     EXPECT_EQ(Captions(form.PopupMenuBackup()),
               (QStringList{QStringLiteral("Fenster &wiederherstellen"), QStringLiteral("Fenster &minimieren"),
@@ -357,7 +360,7 @@ TEST(TMainForm, WithoutATrayHidingMinimises)
     EXPECT_TRUE(form.Hidden());
     EXPECT_TRUE(form.isMinimized());
     form.ShowTrayBalloon(1, 1000, QStringLiteral("Titel"), QStringLiteral("Text")); // goes nowhere, quietly
-    EXPECT_TRUE(form.FormCloseQuery()); // hidden: no question
+    EXPECT_TRUE(form.FormCloseQuery());                                             // hidden: no question
     EXPECT_TRUE(f.Prompts.Shown.isEmpty());
 }
 

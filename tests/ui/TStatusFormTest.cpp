@@ -43,8 +43,9 @@ TEST(TStatusForm, GroupsFilesByDirectoryAndClosesWithTheRightImage)
     EXPECT_EQ(Rows(form), QStringList{QStringLiteral("Komprimiere /daten/A/3.txt")});
     form.AddCompressFile(QStringLiteral("/daten/B/1.txt"));
     form.AddMessage(1, QStringLiteral("Komprimieren beendet"));
-    EXPECT_EQ(Rows(form), (QStringList{QStringLiteral("/daten/A (3 Datei(en))"), QStringLiteral("/daten/B (1 Datei(en))"),
-                                       QStringLiteral("Komprimieren beendet")}));
+    EXPECT_EQ(Rows(form),
+              (QStringList{QStringLiteral("/daten/A (3 Datei(en))"), QStringLiteral("/daten/B (1 Datei(en))"),
+                           QStringLiteral("Komprimieren beendet")}));
     EXPECT_EQ(Images(form), (QList<int>{10, 10, 0}));
     EXPECT_EQ(form.RowText(0).left(9), QStringLiteral("10:15:02 "));
 }

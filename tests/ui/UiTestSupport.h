@@ -78,8 +78,7 @@ class TFixedClock final : public TClock
 public:
     explicit TFixedClock(TDateTime now = 0)
         : Value(now)
-    {
-    }
+    {}
     TDateTime Now() const override { return Value; }
     TDateTime Value;
 };
