@@ -223,7 +223,8 @@ void TBackupRun::Steps(bool Automatic)
     FBackup->Trace = set.LogDetail() == 3;
 
     if (ftp) {
-        const QString tempDir = set.TempDir();
+        // Without a temporary directory the working file goes to the system's one.
+        const QString tempDir = set.TempDir().isEmpty() ? QDir::tempPath() : set.TempDir();
         FBackup->SetDestDir(tempDir);
         // A working file left by a failed transfer is replaced, never added to.
         const QString working = FBackup->DestDir() + u'/' + WorkingFileName;

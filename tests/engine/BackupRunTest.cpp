@@ -1,6 +1,7 @@
 #include "EngineTestFiles.h"
 #include "engine/TBackupLog.h"
 #include "engine/TBackupRun.h"
+#include "engine/TRemoteCopy.h"
 #include "engine/TRunView.h"
 #include "platform/EQuarvoError.h"
 #include "platform/TClock.h"
@@ -405,4 +406,38 @@ TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
     EXPECT_EQ(Record.LastBackup(), Clock.Value);
 }
 
+class TRecordingRemote final : public TRemoteCopy
+{
+public:
+    QStringList Calls;
+    QStringList Entries;
+    void TestConnection(TCustomBackupFile &set, TRunView &) override { Calls.append(u"test " + set.CurrentSet()); }
+    void Upload(TCustomBackupFile &, TRunView &, const QString &workingFile) override
+    {
+        Calls.append(u"upload " + QFileInfo(workingFile).fileName());
+        Entries = ArchiveEntries(workingFile);
+        QFile::remove(workingFile);
+    }
+};
+
+TEST_F(BackupRun, ServerSetsWriteAFreshWorkingFileAndHandItToTheRemoteCopy)
+{
+    const QString temp = Root() + QStringLiteral("/Temp");
+    WriteFile(temp + QStringLiteral("/QBackup.tmp"), "Rest eines abgebrochenen Laufs");
+    Bind({QStringLiteral("FTP=1"), QStringLiteral("DESTDIR=")});
+    WriteIni(Ini(), QStringLiteral("Daten"),
+             {QStringLiteral("SRCDIRS=") + Src() + QStringLiteral("/Brief.txt|"), QStringLiteral("FTP=1"),
+              QStringLiteral("FTPHost=127.0.0.1")},
+             {QStringLiteral("TempDIR=") + temp, QStringLiteral("LogDetail=1")});
+    TRecordingRemote remote;
+    Run->SetRemoteCopy(&remote);
+    Run->RunBackup(false);
+    EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
+    EXPECT_EQ(Text(remote.Calls), Text({QStringLiteral("test Daten"), QStringLiteral("upload QBackup.tmp")}));
+    EXPECT_EQ(Text(remote.Entries), Text({Ini().mid(1), Src().mid(1) + QStringLiteral("/Brief.txt")}));
+    const QStringList log = LogLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("HFTP-Host: \"127.0.0.1\""))) << Text(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("HWINSOCK:")));
+    EXPECT_EQ(Names(Dest()), QStringList());
+}
 } // namespace
