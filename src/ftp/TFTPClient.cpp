@@ -365,12 +365,15 @@ struct TFTPClient::Private
     // The one place where sockets come into being, so that a secured variant can take over later.
     static std::unique_ptr<QTcpSocket> CreateSocket() { return std::make_unique<QTcpSocket>(); }
 
-    void ConnectSocket(QTcpSocket &socket, const QHostAddress &address, int port)
+    // Returns early, unconnected, when an abort of a transfer cut the wait short (abortable only).
+    void ConnectSocket(QTcpSocket &socket, const QHostAddress &address, int port, bool abortable = false)
     {
         socket.connectToHost(address, quint16(port));
         QElapsedTimer timer;
         timer.start();
         while (socket.state() != QAbstractSocket::ConnectedState) {
+            if (abortable && AbortRequested)
+                return;
             if (socket.state() == QAbstractSocket::UnconnectedState)
                 throw SocketErrorOf(socket);
             if (timer.elapsed() >= ConnectTimeout) {
@@ -411,7 +414,7 @@ struct TFTPClient::Private
         const QHostAddress address(
             QStringLiteral("%1.%2.%3.%4").arg(values[0]).arg(values[1]).arg(values[2]).arg(values[3]));
         Data = CreateSocket();
-        ConnectSocket(*Data, address, values[4] * 256 + values[5]);
+        ConnectSocket(*Data, address, values[4] * 256 + values[5], true);
     }
 
     void OpenActive()
@@ -543,6 +546,13 @@ struct TFTPClient::Private
                 OpenPassive();
             else
                 OpenActive();
+            if (AbortRequested) {
+                // Cancelled before the transfer began: the command is never sent.
+                CloseData();
+                LastAborted = true;
+                Status(ftpAborted, QStringLiteral("Transfer aborted"));
+                return;
+            }
             SendLine(command);
             const int code = ReadReply();
             if (!(upload ? Contains({110, 125, 150}, code) : Contains({125, 150, 154}, code)))

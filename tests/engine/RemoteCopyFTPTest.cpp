@@ -150,6 +150,23 @@ TEST_F(RemoteCopyFTP, FailedLegDisconnectsAndDropsWorkingFile)
     }
 }
 
+TEST_F(RemoteCopyFTP, CancelledUploadLeavesNothingOnTheServer)
+{
+    Bind({});
+    WriteFile(Working(), QByteArray(30 * 1024 * 1024, 'z'));
+    // The status window's cancel button, pressed while the first blocks go out.
+    Client.OnWork = [this](TWorkMode, qint64) { Client.AbortTransfer(); };
+    try {
+        Copy.Upload(Record, View, Working());
+        FAIL() << "a cancelled upload counted as done";
+    } catch (const EQuarvoError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Die FTP-Übertragung von B0000.zip wurde abgebrochen."));
+    }
+    EXPECT_EQ(RemoteNames(ServerRoot.path()), QStringList());
+    EXPECT_FALSE(Client.IsConnected());
+    EXPECT_FALSE(QFileInfo::exists(Working()));
+}
+
 TEST_F(RemoteCopyFTP, IncompleteUploadNeverEntersTheSeries)
 {
     // The peer stores fewer bytes than were sent; the temporary name is removed and nothing is renamed.

@@ -363,6 +363,29 @@ TEST(TFTPClientScripted, AbortDuringDownloadKeepsRepliesPaired)
                                                    QStringLiteral("ABOR"), QStringLiteral("CWD backups")}));
 }
 
+TEST(TFTPClientScripted, AbortBeforeTheDataFlowsSendsNoTransferCommand)
+{
+    QJsonArray steps = StandardLogin();
+    steps << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("paren")}})
+          << Expect(QStringLiteral("ABOR"), QStringLiteral("225 Nothing to abort"))
+          << Expect(QStringLiteral("NOOP"), QStringLiteral("200 NOOP ok"))
+          << Expect(QStringLiteral("PWD"), QStringLiteral("257 \"/\" is current"));
+    ScriptedFtpServer peer(steps);
+    QTemporaryDir dir;
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(true);
+    client.Connect();
+    client.ProcessMessages = [&] { client.AbortTransfer(); };
+    client.Download(QStringLiteral("B0000.zip"), dir.filePath(QStringLiteral("B0000.zip")));
+    client.ProcessMessages = nullptr;
+    EXPECT_TRUE(client.LastTransferAborted());
+    EXPECT_EQ(client.CurrentDirectory(), QStringLiteral("/"));
+    client.Disconnect();
+    EXPECT_EQ(peer.Received().mid(3), (QStringList{QStringLiteral("PASV"), QStringLiteral("ABOR"),
+                                                   QStringLiteral("NOOP"), QStringLiteral("PWD")}));
+}
+
 TEST(TFTPClientScripted, AbortWithoutTransferLeavesNoStrayReply)
 {
     QJsonArray steps = StandardLogin();
