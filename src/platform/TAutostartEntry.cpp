@@ -9,8 +9,11 @@
 
 namespace {
 
-QString Quoted(const QString &path)
+QString Quoted(const QString &rawPath)
 {
+    // "%" starts a field code in an Exec line.
+    QString path = rawPath;
+    path.replace(u'%', QStringLiteral("%%"));
     // Desktop entries quote an argument with blanks or reserved characters in double quotes.
     static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`");
     bool needs = false;

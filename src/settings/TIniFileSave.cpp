@@ -248,12 +248,11 @@ void TIniFileSave::ReadBinary(const QString &sectionName, const QString &key, ch
     // A pair missing at the end reads as 00, a single last digit d as 0d.
     const auto pair = [&](qsizetype at) {
         const int high = at < text.size() ? HexDigit(text[at]) : 0;
-        const int low = at + 1 < text.size() ? HexDigit(text[at + 1]) : -2;
-        if (low == -2)
-            return at < text.size() ? high : 0;
+        const int low = at + 1 < text.size() ? HexDigit(text[at + 1]) : (at < text.size() ? high : 0);
+        const bool single = at + 1 == text.size();
         if (high < 0 || low < 0)
             throw EQuarvoError(QStringLiteral("Ungültiger Binärwert in [%1]\\%2").arg(sectionName, key));
-        return high * 16 + low;
+        return single || at >= text.size() ? low : high * 16 + low;
     };
     const int count = pair(0);
     for (int i = 0; i < count && i < size; ++i)

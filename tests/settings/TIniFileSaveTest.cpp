@@ -136,6 +136,7 @@ TEST_F(IniFileSave, BinaryBlocks)
         {"03FF0", QByteArray("\xFF\x00\x00\xAA", 4), false},            // a single last digit, then a missing pair
         {"02FFzz", QByteArray("\xFF\xAA\xAA\xAA", 4), true},            // fails after the first byte
         {"02ff00", QByteArray("\xAA\xAA\xAA\xAA", 4), true},            // only upper-case digits
+        {"02FFz", QByteArray("\xFF\xAA\xAA\xAA", 4), true},             // a single last character that is no digit
     };
     for (const Case &c : cases) {
         Bind(QByteArray("[S]\r\nINTERVAL=") + c.Stored + "\r\n");
