@@ -1,0 +1,291 @@
+#include "ftp/TFTPClient.h"
+#include "platform/TClock.h"
+#include "platform/TDriveTypes.h"
+#include "schedule/IntervalModel.h"
+#include "settings/TBackupFile.h"
+#include "support/TListMountTable.h"
+#include "support/TRecordingPrompts.h"
+#include "support/TestFiles.h"
+#include "ui/TFTPDlgIndy.h"
+#include "ui/TFramePassword.h"
+#include "ui/TIntervalDlg.h"
+#include "ui/TListViewStrings.h"
+#include "ui/TSpinEdit.h"
+#include "ui/TUiDialogs.h"
+#include "ui/TWizardForm1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace QuarvoTest;
+
+namespace {
+
+class TFixedClock final : public TClock
+{
+public:
+    TDateTime Now() const override { return DateTime::Encode(2026, 3, 4, 10, 0); }
+};
+
+// Answers the folder and file dialogs from a list.
+class TScriptedDialogs final : public TUiDialogs
+{
+public:
+    QStringList Answers;
+    QStringList Titles;
+    std::optional<QString> Next(const QString &title)
+    {
+        Titles << title;
+        if (Answers.isEmpty())
+            return std::nullopt;
+        return Answers.takeFirst();
+    }
+    std::optional<QString> SelectDirectory(QWidget *, const QString &title, const QString &) override
+    {
+        return Next(title);
+    }
+    std::optional<QString> OpenFile(QWidget *, const QString &title, const QString &) override { return Next(title); }
+    std::optional<QString> SaveFile(QWidget *, const QString &title, const QString &, const QString &) override
+    {
+        return Next(title);
+    }
+    std::optional<QString> InputQuery(QWidget *, const QString &title, const QString &, const QString &) override
+    {
+        return Next(title);
+    }
+};
+
+class Wizard : public ::testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    QString Dest = Dir.filePath(QStringLiteral("ziel"));
+    TListMountTable Mounts;
+    TDriveTypes Drives{Mounts};
+    TRecordingPrompts Prompts;
+    TScriptedDialogs Dialogs;
+    TFixedClock Clock;
+    TBackupFile Set;
+    TWizardServices Services;
+
+    void SetUp() override
+    {
+        Mounts.Mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1"), false},
+                         {QStringLiteral("/media/stick"), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1"), true},
+                         {QStringLiteral("/mnt/netz"), QStringLiteral("nfs4"), QStringLiteral("srv:/x"), false}};
+        QDir().mkpath(Dest);
+        WriteBytes(Dir.filePath(QStringLiteral("Backup.ini")), "[Main]\r\n");
+        Set.SetPrompts(&Prompts);
+        Set.SetDriveTypes(&Drives);
+        Set.SetFileName(Dir.filePath(QStringLiteral("Backup.ini")));
+        Services.Prompts = &Prompts;
+        Services.Dialogs = &Dialogs;
+        Services.Clock = &Clock;
+        Services.Drives = &Drives;
+        Services.Mounts = &Mounts;
+    }
+};
+
+} // namespace
+
+TEST_F(Wizard, NavigationAndEnabledStates)
+{
+    TWizardForm1 w(Services);
+    w.LoadFromSet(Set);
+    w.show();
+    EXPECT_EQ(w.PageControl->count(), 7);
+    EXPECT_FALSE(w.ActionBack->isEnabled());
+    EXPECT_TRUE(w.ActionNext->isEnabled());
+    EXPECT_FALSE(w.ButtonFinish->isEnabled());
+
+    w.ButtonNext->click();
+    ASSERT_EQ(w.PageControl->currentIndex(), TWizardForm1::PageDestDir);
+    EXPECT_TRUE(w.ActionBack->isEnabled());
+    w.EditDestDir->clear();
+    EXPECT_FALSE(w.ActionNext->isEnabled());
+    // FTP with a host: on, even without a destination; finishing still needs one.
+    w.IdFTPWizard().SetHost(QStringLiteral("ftp.example.org"));
+    w.CheckBoxFTP->click();
+    EXPECT_TRUE(w.ActionNext->isEnabled());
+    EXPECT_FALSE(w.EditDestDir->isEnabled());
+    EXPECT_FALSE(w.CheckBoxSpan->isEnabled());
+    w.CheckBoxFTP->click();
+    EXPECT_FALSE(w.ActionNext->isEnabled());
+    w.EditDestDir->setText(Dest);
+    EXPECT_TRUE(w.ActionNext->isEnabled());
+
+    w.ButtonNext->click();
+    EXPECT_FALSE(w.ActionNext->isEnabled()) << "no sources yet";
+    w.AddSource(Dir.filePath(QStringLiteral("Quelle")));
+    w.AddSource(Dir.filePath(QStringLiteral("QUELLE")));
+    EXPECT_EQ(w.SourceList().Count(), 1);
+    EXPECT_TRUE(w.ActionNext->isEnabled());
+    EXPECT_FALSE(w.ActionDelete->isEnabled());
+
+    w.ButtonNext->click();
+    EXPECT_TRUE(w.ActionNext->isEnabled());
+    w.CheckBoxSpan->setChecked(true);
+    w.ButtonNext->click();
+    EXPECT_FALSE(w.SpinEditMaxNo->isEnabled());
+    ASSERT_EQ(w.PageControl->currentIndex(), TWizardForm1::PageIntervall);
+    EXPECT_EQ(w.MemoInterval->toPlainText(), QStringLiteral("kein Intervall angegeben"));
+    EXPECT_FALSE(w.ActionNext->isEnabled());
+    EXPECT_FALSE(w.ButtonFinish->isEnabled());
+}
+
+TEST_F(Wizard, IntervalPasswordAndSummary)
+{
+    Services.Exec = [](QDialog &d) {
+        EXPECT_NE(qobject_cast<TIntervalDlg *>(&d), nullptr);
+        return int(QDialog::Accepted);
+    };
+    Set.SetDestDir(Dest);
+    Set.SetSourceList({Dir.filePath(QStringLiteral("a")), QStringLiteral("/mit blank")});
+    TWizardForm1 w(Services);
+    w.LoadFromSet(Set);
+    w.show();
+
+    w.PageControl->setCurrentIndex(TWizardForm1::PageSummary);
+    EXPECT_FALSE(w.ActionNext->isEnabled());
+    EXPECT_TRUE(w.ButtonFinish->isDefault());
+    const QStringList eight = w.Summary();
+    ASSERT_EQ(eight.size(), 8) << eight.join(u'\n').toStdString();
+    EXPECT_EQ(eight.at(0), QStringLiteral("Zielverzeichnis = ") + Dest);
+    EXPECT_EQ(eight.at(3), QStringLiteral("max. Anzahl Backupdateien = %1").arg(Set.MaxCount()));
+    EXPECT_EQ(eight.at(6), QStringLiteral("Paßwort = nicht vorhanden"));
+    EXPECT_EQ(eight.at(7), QStringLiteral("Quellobjekte = ") + Dir.filePath(QStringLiteral("a")) +
+                               QStringLiteral(",\"/mit blank\""));
+
+    w.PageControl->setCurrentIndex(TWizardForm1::PageIntervall);
+    w.ButtonIntervalClick();
+    EXPECT_TRUE(w.ActionNext->isEnabled());
+    EXPECT_EQ(w.MemoInterval->toPlainText(), DescribeInterval(NewIntervalTemplate()));
+    EXPECT_TRUE(w.ButtonFinish->isEnabled());
+
+    w.ButtonNext->click();
+    ASSERT_EQ(w.PageControl->currentIndex(), TWizardForm1::PagePassword);
+    QTest::keyClicks(w.FramePassword->EditPwd1, QStringLiteral("Geheim"));
+    EXPECT_FALSE(w.ActionNext->isEnabled());
+    EXPECT_FALSE(w.ButtonFinish->isEnabled());
+    EXPECT_EQ(w.Summary().at(7), QStringLiteral("Paßwort = nicht vorhanden"));
+    // Leaving by a tab is refused while the fields differ.
+    w.PageControl->tabBar()->setCurrentIndex(TWizardForm1::PageSummary);
+    EXPECT_EQ(w.PageControl->currentIndex(), TWizardForm1::PagePassword);
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_EQ(Prompts.Shown.first().Text, QStringLiteral("Die Paßwörter müssen identisch sein."));
+    QTest::keyClicks(w.FramePassword->EditPwd2, QStringLiteral("geheim"));
+    EXPECT_FALSE(w.ActionNext->isEnabled()) << "letter case counts";
+    w.FramePassword->EditPwd2->clear();
+    QTest::keyClicks(w.FramePassword->EditPwd2, QStringLiteral("Geheim"));
+    EXPECT_TRUE(w.ActionNext->isEnabled());
+
+    w.ButtonNext->click();
+    const QStringList nine = w.Summary();
+    ASSERT_EQ(nine.size(), 9);
+    EXPECT_EQ(nine.at(6), QStringLiteral("Intervall = ") + DescribeInterval(NewIntervalTemplate()));
+    EXPECT_EQ(nine.at(7), QStringLiteral("Paßwort = vorhanden"));
+}
+
+TEST_F(Wizard, ValidDestinationsAndRemovableDefaults)
+{
+    TWizardForm1 w(Services);
+    struct Case
+    {
+        QString Path;
+        bool Valid;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/"), true},
+        {QStringLiteral("/media/stick"), true}, // a removable drive's root, mounted or not here
+        {QStringLiteral("/media/stick/"), true},
+        {QStringLiteral("/mnt/netz"), false}, // a network drive's root
+        {Dest, true},
+        {Dest + QStringLiteral("/fehlt"), false},
+        {QStringLiteral("ziel"), false}, // relative
+        {QString(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(w.IsValidDestination(c.Path), c.Valid) << c.Path.toStdString();
+
+    w.EditDestDir->setText(QStringLiteral("/media/stick/backup"));
+    EXPECT_TRUE(w.CheckBoxBackupQuery->isChecked());
+    EXPECT_TRUE(w.CheckBoxSpan->isChecked());
+    w.EditDestDir->setText(Dest);
+    EXPECT_FALSE(w.CheckBoxBackupQuery->isChecked());
+    EXPECT_FALSE(w.CheckBoxSpan->isChecked());
+
+    Dialogs.Answers = {Dir.path()};
+    w.ButtonDestDirClick();
+    EXPECT_EQ(Dialogs.Titles, QStringList{QStringLiteral("Zielverzeichnis auswählen:")});
+    EXPECT_EQ(w.EditDestDir->text(), Dir.path());
+}
+
+TEST_F(Wizard, FinishWritesBackAndCancelWritesNothing)
+{
+    Set.SetDestDir(Dest);
+    Set.SetFTPHost(QStringLiteral("alt.example.org"));
+    Set.SetPassword(QStringLiteral("alt"));
+    const QByteArray before = ReadBytes(Dir.filePath(QStringLiteral("Backup.ini")));
+    QStringList timer;
+    TWizardForm1::THooks hooks;
+    hooks.SetTimerEnabled = [&](bool on) { timer << (on ? QStringLiteral("an") : QStringLiteral("aus")); };
+    hooks.AutoBackup = [] { return true; };
+
+    Services.Exec = [](QDialog &d) {
+        if (auto *ftp = qobject_cast<TFTPDlgIndy *>(&d)) {
+            ftp->EditHost->setText(QStringLiteral("neu.example.org"));
+            ftp->SetDirectory(QStringLiteral("/sicherung"));
+            ftp->accept();
+        }
+        return d.result();
+    };
+    auto editEverything = [&](bool finish) {
+        return [finish](TWizardForm1 &w) {
+            EXPECT_EQ(w.FramePassword->EditPwd1->text(), QStringLiteral("alt"));
+            w.EditDestDir->setText(QStringLiteral("/"));
+            w.SetInterval(NewIntervalTemplate());
+            w.CheckBoxBackupQuery->setChecked(true);
+            w.CheckBoxSubDirs->setChecked(true);
+            w.CheckBoxUseOldBackup->setChecked(true);
+            w.SpinEditMaxNo->setValue(7);
+            w.AddSource(QStringLiteral("/etc/hosts"));
+            w.FramePassword->SetPassword(QStringLiteral("neu"));
+            w.CheckBoxFTP->click();
+            w.ButtonFTPPropClick();
+            w.UpdateState();
+            EXPECT_TRUE(w.ButtonFinish->isEnabled());
+            if (finish)
+                w.ButtonFinish->click();
+            else
+                w.ButtonCancel->click();
+            return w.result();
+        };
+    };
+
+    hooks.Exec = editEverything(false);
+    EXPECT_FALSE(TWizardForm1::ExecuteForSet(nullptr, Set, Services, hooks));
+    EXPECT_EQ(ReadBytes(Dir.filePath(QStringLiteral("Backup.ini"))), before);
+    EXPECT_EQ(timer, (QStringList{QStringLiteral("aus"), QStringLiteral("an")}));
+
+    hooks.Exec = editEverything(true);
+    EXPECT_TRUE(TWizardForm1::ExecuteForSet(nullptr, Set, Services, hooks));
+    EXPECT_EQ(Set.DestDir(), QStringLiteral("/"));
+    EXPECT_EQ(Set.Interval(), NewIntervalTemplate());
+    EXPECT_TRUE(Set.BackupQuery());
+    EXPECT_TRUE(Set.SubDirs());
+    EXPECT_TRUE(Set.UseOldBackup());
+    EXPECT_EQ(Set.MaxCount(), 7);
+    EXPECT_EQ(Set.SourceList(), QStringList{QStringLiteral("/etc/hosts")});
+    EXPECT_EQ(Set.Password(), QStringLiteral("neu"));
+    EXPECT_TRUE(Set.UseFTP());
+    EXPECT_EQ(Set.FTPHost(), QStringLiteral("neu.example.org"));
+    EXPECT_EQ(Set.FTPDirectory(), QStringLiteral("/sicherung"));
+}
