@@ -143,7 +143,7 @@ TFTPDownloadDlg::TFTPDownloadDlg(TUserPrompts &prompts, TFTPStatusDlg &status, Q
     ListViewExt1->setAllColumnsShowFocus(true);
     ListViewExt1->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Größe"), QStringLiteral("Datum"),
                                    QStringLiteral("Owner"), QStringLiteral("Group"), QStringLiteral("Attr")});
-    const int widths[] = {220, 60, 120, 55, 55, 90};
+    const int widths[] = {220, 80, 120, 55, 55, 90};
     for (int i = 0; i < 6; ++i)
         ListViewExt1->setColumnWidth(i, widths[i]);
     ListViewExt1->headerItem()->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
