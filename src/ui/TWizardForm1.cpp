@@ -536,7 +536,8 @@ void TWizardForm1::PageChanged(int previous, int current)
         PageControl->setCurrentIndex(PagePassword);
         return;
     }
-    UpdateState();
+    if (!NavigatingByButtons()) // the buttons run it themselves once the page has changed
+        UpdateState();
 }
 
 bool TWizardForm1::ExecuteForSet(QWidget *parent, TCustomBackupFile &set, const TWizardServices &services,

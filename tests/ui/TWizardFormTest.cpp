@@ -181,6 +181,13 @@ TEST_F(Wizard, IntervalPasswordAndSummary)
     EXPECT_EQ(w.PageControl->currentIndex(), TWizardForm1::PagePassword);
     ASSERT_EQ(Prompts.Shown.size(), 1);
     EXPECT_EQ(Prompts.Shown.first().Text, QStringLiteral("Die Paßwörter müssen identisch sein."));
+    // Going back is allowed, but the summary then stops at the password line with the message.
+    w.ButtonBack->click();
+    EXPECT_EQ(w.PageControl->currentIndex(), TWizardForm1::PageIntervall);
+    EXPECT_EQ(Prompts.Shown.size(), 2);
+    EXPECT_EQ(w.Summary().size(), 7);
+    EXPECT_FALSE(w.ButtonFinish->isEnabled());
+    w.ButtonNext->click();
     QTest::keyClicks(w.FramePassword->EditPwd2, QStringLiteral("geheim"));
     EXPECT_FALSE(w.ActionNext->isEnabled()) << "letter case counts";
     w.FramePassword->EditPwd2->clear();
