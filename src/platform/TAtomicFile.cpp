@@ -50,9 +50,12 @@ bool TAtomicFile::Write(const QString &path, const QByteArray &content)
     struct stat old
     {
     };
-    if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    else {
+        // Only a privileged writer can give the file back to its owner; for anyone else it is theirs already.
+        if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+            ok = false;
+    } else {
         // A new file gets what the user's file-creation mask allows, as an ordinary create would.
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -238,6 +238,15 @@ TEST_F(IniFileSave, BadFilesGiveClearMessagesAndStayAsTheyWere)
     EXPECT_EQ(Content(), "[A]\r\nX=1\r\n");
 }
 
+TEST_F(IniFileSave, RewriteKeepsThePermissions)
+{
+    Bind("[A]\r\nX=1\r\n");
+    QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    Store.WriteString(QStringLiteral("X"), QStringLiteral("2"));
+    EXPECT_EQ(QFile::permissions(Path) & 0xF0FF, // without the bits of "the current user"
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
 TEST_F(IniFileSave, LongValuesReadBackWhole)
 {
     Bind("[A]\r\nX=1\r\n[B]\r\nY=2\r\n");
