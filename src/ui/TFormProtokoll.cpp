@@ -44,7 +44,7 @@ void FillPane(QPlainTextEdit *pane, const QStringList &lines)
 TFormProtokoll::TFormProtokoll(TUserPrompts &prompts, TFileDialogs &fileDialogs, QWidget *parent)
     : QDialog(parent)
     , FPrompts(prompts)
-    , FFileDialogs(fileDialogs)
+    , FFileDialogs(&fileDialogs)
 {
     setWindowTitle(QStringLiteral("Protokoll"));
     setSizeGripEnabled(true);
@@ -309,7 +309,7 @@ void TFormProtokoll::changeEvent(QEvent *event)
 void TFormProtokoll::ActionOpenLogExecute()
 {
     const QString folder = FOpenFileName.isEmpty() ? FLogFolder : QFileInfo(FOpenFileName).absolutePath();
-    const QString name = FFileDialogs.OpenFileName(this, folder, OpenFilter);
+    const QString name = FFileDialogs->OpenFileName(this, folder, OpenFilter);
     if (!name.isEmpty()) {
         FOpenFileName = name;
         LoadLog(name, false);
@@ -327,7 +327,7 @@ void TFormProtokoll::ActionOpenLogDetailsExecute()
 void TFormProtokoll::ActionSaveLogExecute()
 {
     const QString proposed = FLogFileName.isEmpty() ? FLogFolder : FLogFileName;
-    const QString name = FFileDialogs.SaveFileName(this, proposed, SaveFilter, QStringLiteral("log"));
+    const QString name = FFileDialogs->SaveFileName(this, proposed, SaveFilter, QStringLiteral("log"));
     if (!name.isEmpty())
         SaveLog(name);
     UpdateActions();

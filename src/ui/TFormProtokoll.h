@@ -26,6 +26,8 @@ public:
 
     // Follows the writer: its lines appear while a run writes them, and a new run replaces what is shown.
     void AttachLog(TBackupLog *log);
+    TBackupLog *AttachedLog() const { return FLog; }
+    void SetFileDialogs(TFileDialogs &fileDialogs) { FFileDialogs = &fileDialogs; }
 
     // The folder where the open and the save dialog start.
     void SetLogFolder(const QString &folder);
@@ -73,7 +75,7 @@ private:
     void FollowLog();
 
     TUserPrompts &FPrompts;
-    TFileDialogs &FFileDialogs;
+    TFileDialogs *FFileDialogs;
     TBackupLog *FLog = nullptr;
     bool FFollowing = false;
     qsizetype FShownHeader = 0;

@@ -1,9 +1,67 @@
 #include "ui/TMainDialogActions.h"
 
+#include "engine/TBackupRun.h"
+#include "schedule/TSystem.h"
+#include "settings/TCustomBackupFile.h"
+#include "settings/TVersion1Import.h"
+#include "settings/TVersion1ImportView.h"
+#include "ui/TAboutBox.h"
+#include "ui/TFileDialogs.h"
+#include "ui/TFormProtokoll.h"
+#include "ui/THelpSystem.h"
+#include "ui/TIntervalDlg.h"
+#include "ui/TListViewStrings.h"
 #include "ui/TMainActions.h"
+#include "ui/TMainControls.h"
 #include "ui/TMainForm.h"
+#include "ui/TPasswordDlg.h"
 
 #include <QAction>
+#include <QCheckBox>
+
+namespace {
+
+// The version-1 import as the main window runs it: through its source list and check boxes.
+class TMainImportView final : public TVersion1ImportView
+{
+public:
+    TMainImportView(TMainForm &form, TFileDialogs &dialogs)
+        : FForm(form)
+        , FDialogs(dialogs)
+    {}
+
+    QString AskRegistryFile() override
+    {
+        return FDialogs.OpenFileName(&FForm, QString(), TVersion1Import::FileFilter());
+    }
+    void ClearSources() override
+    {
+        // Held events keep the emptied list out of the record until the first source arrives.
+        TListViewStrings &list = FForm.SourceList();
+        const bool keep = list.KeepEvents;
+        list.KeepEvents = true;
+        list.Clear();
+        list.KeepEvents = keep;
+    }
+    void AddSource(const QString &path) override { FForm.SourceList().Add(path); }
+    void SetBackupQueryChecked(bool checked) override { FForm.Controls().CheckBoxBackupQuery->setChecked(checked); }
+    void SetIncludeRecyclerChecked(bool checked) override
+    {
+        FForm.Controls().CheckBoxIncludeRecycler->setChecked(checked);
+    }
+    void RefreshAutostart() override
+    {
+        FForm.Actions().automatischmitWindowsstarten1->setChecked(FForm.BackupFile().Autostart());
+    }
+    // The destination and the other imported values show in the window only when it reads the set again.
+    void UpdateControls() override { FForm.LoadSet(); }
+
+private:
+    TMainForm &FForm;
+    TFileDialogs &FDialogs;
+};
+
+} // namespace
 
 TMainDialogActions::TMainDialogActions(TMainForm &form)
     : QObject(&form)
@@ -24,19 +82,78 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     on(a.ActionFTPProperties, &TMainDialogActions::ActionFTPPropertiesExecute);
     on(a.ActionFTPDownload, &TMainDialogActions::ActionFTPDownloadExecute);
     on(a.ActionWizard, &TMainDialogActions::ActionWizardExecute);
+
+    FOwnFileDialogs = std::make_unique<TQtFileDialogs>();
+    FFileDialogs = FOwnFileDialogs.get();
+    FRegistry.SetKeyPath(TVersion1Import::KeyPath());
 }
 
-void TMainDialogActions::ActionSetIntervalExecute() {}
+TMainDialogActions::~TMainDialogActions() = default;
 
-void TMainDialogActions::ActionPasswordExecute() {}
+void TMainDialogActions::SetFileDialogs(TFileDialogs &dialogs)
+{
+    FFileDialogs = &dialogs;
+    if (FLogForm)
+        FLogForm->SetFileDialogs(dialogs);
+}
 
-void TMainDialogActions::ActionShowLogExecute() {}
+int TMainDialogActions::Exec(QDialog &dialog)
+{
+    return ExecDialog ? ExecDialog(dialog) : dialog.exec();
+}
 
-void TMainDialogActions::Info1Click() {}
+TFormProtokoll &TMainDialogActions::LogForm()
+{
+    if (!FLogForm)
+        FLogForm = new TFormProtokoll(FForm.Prompts(), *FFileDialogs, &FForm);
+    return *FLogForm;
+}
 
-void TMainDialogActions::ActionWWWInfoExecute() {}
+void TMainDialogActions::ActionSetIntervalExecute()
+{
+    TIntervalDlg::TSetIntervalHooks hooks;
+    hooks.SetTimerEnabled = [this](bool on) { FForm.SetTimerEnabled(on); };
+    hooks.AutoBackup = [this] { return FForm.AutoBackup(); };
+    hooks.UpdateControls = [this] { FForm.UpdateControls(); };
+    hooks.Exec = [this](TIntervalDlg &dialog) {
+        dialog.OnHelp = [this](int topic) {
+            if (FForm.Services().Help)
+                FForm.Services().Help->ShowTopic(topic);
+        };
+        return Exec(dialog);
+    };
+    TIntervalDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(), *FForm.Services().Clock, hooks);
+}
 
-void TMainDialogActions::ActionImportRegistryExecute() {}
+void TMainDialogActions::ActionPasswordExecute()
+{
+    TPasswordDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(),
+                                [this](TPasswordDlg &dialog) { return Exec(dialog); });
+}
+
+void TMainDialogActions::ActionShowLogExecute()
+{
+    TFormProtokoll &form = LogForm();
+    form.UpdateActions();
+    Exec(form);
+}
+
+void TMainDialogActions::Info1Click()
+{
+    TAboutBox box(TSystem::ProgramFileVersion(), &FForm);
+    Exec(box);
+}
+
+void TMainDialogActions::ActionWWWInfoExecute()
+{
+    TAboutBox::OpenProductPage(FForm.Prompts(), OpenUrl);
+}
+
+void TMainDialogActions::ActionImportRegistryExecute()
+{
+    TMainImportView view(FForm, *FFileDialogs);
+    TVersion1Import(FForm.BackupFile(), FForm.Prompts(), view).Execute(FRegistry);
+}
 
 void TMainDialogActions::ActionFTPPropertiesExecute() {}
 
@@ -48,4 +165,11 @@ void TMainDialogActions::ActionWizardExecute()
         FForm.OnWizard();
 }
 
-void TMainDialogActions::SettingsChanged() {}
+void TMainDialogActions::SettingsChanged()
+{
+    TFormProtokoll &form = LogForm();
+    if (!form.AttachedLog())
+        form.AttachLog(&FForm.Run().Log());
+    if (FForm.Services().SettingsFolder)
+        form.SetLogFolder(FForm.Services().SettingsFolder());
+}

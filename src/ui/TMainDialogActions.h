@@ -1,7 +1,15 @@
 #pragma once
 
-#include <QObject>
+#include "settings/TRegistrySave.h"
 
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class TFileDialogs;
+class TFormProtokoll;
 class TMainForm;
 
 // The main window's actions that open windows of their own: schedule, password, log viewer, about box, web
@@ -12,6 +20,7 @@ class TMainDialogActions final : public QObject
     Q_OBJECT
 public:
     explicit TMainDialogActions(TMainForm &form);
+    ~TMainDialogActions() override;
 
     void ActionSetIntervalExecute();
     void ActionPasswordExecute();
@@ -26,6 +35,21 @@ public:
     // The settings file moved or was bound: windows that start in its folder follow.
     void SettingsChanged();
 
+    // How the dialogs are shown, files chosen and the web page opened; tests answer them.
+    // Without them: QDialog::exec, QFileDialog and QDesktopServices.
+    std::function<int(QDialog &)> ExecDialog;
+    std::function<bool(const QUrl &)> OpenUrl;
+    void SetFileDialogs(TFileDialogs &dialogs);
+
+    // The log viewer, which follows the runs from start-up on.
+    TFormProtokoll &LogForm();
+
 private:
+    int Exec(QDialog &dialog);
+
     TMainForm &FForm;
+    std::unique_ptr<TFileDialogs> FOwnFileDialogs;
+    TFileDialogs *FFileDialogs = nullptr;
+    TFormProtokoll *FLogForm = nullptr;
+    TRegistrySave FRegistry;
 };
