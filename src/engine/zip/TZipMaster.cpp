@@ -17,6 +17,7 @@
 
 #include <zip.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -249,7 +250,18 @@ bool TZipMaster::TImpl::RemoveFailedEntries(const QString &work)
 
 bool TZipMaster::TImpl::CopyToPlace(const QString &work)
 {
-    // The old archive at the destination (in an update) stays until the new one is complete.
+    // On the same file system the finished archive is moved into place in one step, replacing an old one only now.
+    const qint64 size = QFileInfo(work).size();
+    const QFileInfo existing(FOwner.ZipFileName);
+    QFile::setPermissions(work, existing.exists() ? existing.permissions()
+                                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(FOwner.ZipFileName).constData()) == 0) {
+        FOwner.OnProgress(TZipProgressKind::ExtraUpdate, FOwner.ZipFileName, size);
+        Pump();
+        return true;
+    }
+    // Otherwise a copy; the old archive at the destination (in an update) stays until the new one is complete.
     QFile in(work);
     QSaveFile out(FOwner.ZipFileName);
     const QString failed = QStringLiteral("Zipdatei kann nicht nach %1 kopiert werden: %2");
