@@ -236,16 +236,18 @@ TEST_F(ZipMasterTest, TestFindsDamageAndWrongPasswords)
 
 TEST_F(ZipMasterTest, AFileThatGrowsWhileReadIsReportedAndNotOfferedForDeletion)
 {
-    // A small file grows after it was found (before the workers read it) or when its turn comes (perhaps after they
-    // read it); a large one (read as libzip writes it) grows while it is being read.
+    // A file grows after it was found (before the workers read it), or when its turn comes (perhaps after they read
+    // it), or while it is read: a large file is read in blocks, or, when only stored, as libzip writes it.
     struct TCase
     {
         int Lines;
+        int Level;
         TZipProgressKind GrowOn;
     };
     const QString grows = Src(QStringLiteral("wächst.log"));
-    for (const TCase c : {TCase{2000, TZipProgressKind::TotalFiles2Process}, TCase{2000, TZipProgressKind::NewFile},
-                          TCase{400000, TZipProgressKind::ProgressUpdate}}) {
+    for (const TCase c :
+         {TCase{2000, 1, TZipProgressKind::TotalFiles2Process}, TCase{2000, 1, TZipProgressKind::NewFile},
+          TCase{400000, 1, TZipProgressKind::ProgressUpdate}, TCase{400000, 0, TZipProgressKind::ProgressUpdate}}) {
         SCOPED_TRACE(c.Lines);
         QFile::remove(Zip.ZipFileName);
         Rec.Messages.clear();
@@ -260,7 +262,7 @@ TEST_F(ZipMasterTest, AFileThatGrowsWhileReadIsReportedAndNotOfferedForDeletion)
                 file.write(Text(1000, QStringLiteral("mehr")));
             }
         };
-        Zip.AddCompLevel = 1;
+        Zip.AddCompLevel = c.Level;
         Zip.AddOptions |= AddMove;
         ASSERT_EQ(Zip.Add(), 0);
         ASSERT_TRUE(grown);
@@ -283,16 +285,18 @@ TEST_F(ZipMasterTest, AFileThatGrowsWhileReadIsReportedAndNotOfferedForDeletion)
 
 TEST_F(ZipMasterTest, AVanishedFileIsLeftOutWithAnError)
 {
-    // A small file vanishes before the workers read it; a large one (read as libzip writes it) just when its turn
-    // comes.
+    // Files vanish before the workers read them (small and large), or, when a large file is only stored and read
+    // as libzip writes it, just when its turn comes.
     struct TCase
     {
         qsizetype Size;
+        int Level;
         TZipProgressKind VanishOn;
     };
     const QString gone = Src(QStringLiteral("weg.dat"));
     for (const TCase c :
-         {TCase{300000, TZipProgressKind::TotalFiles2Process}, TCase{17000000, TZipProgressKind::NewFile}}) {
+         {TCase{300000, 1, TZipProgressKind::TotalFiles2Process},
+          TCase{17000000, 1, TZipProgressKind::TotalFiles2Process}, TCase{17000000, 0, TZipProgressKind::NewFile}}) {
         SCOPED_TRACE(c.Size);
         QFile::remove(Zip.ZipFileName);
         Rec.Messages.clear();
@@ -301,12 +305,45 @@ TEST_F(ZipMasterTest, AVanishedFileIsLeftOutWithAnError)
             if (kind == c.VanishOn && (name.isEmpty() || name == gone))
                 QFile::remove(gone);
         };
-        Zip.AddCompLevel = 1;
+        Zip.AddCompLevel = c.Level;
         EXPECT_EQ(Zip.Add(), 1);
         EXPECT_TRUE(Rec.HasCode(zmOpenFailed));
         ExpectReadersAccept(Zip.ZipFileName);
         EXPECT_FALSE(Names().contains(Entry(QStringLiteral("weg.dat"))));
         EXPECT_EQ(Names().size(), 5);
+        EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
+    }
+}
+
+TEST_F(ZipMasterTest, LargeFilesAcrossTheSizeBoundRoundTrip)
+{
+    // At the size up to which files are compressed whole, and one byte more: a large file of several blocks, the
+    // last of them one byte long.
+    const qsizetype sizes[] = {16 * 1024 * 1024, 16 * 1024 * 1024 + 1};
+    const QByteArray lines = Text(1000, QStringLiteral("groß"));
+    QByteArray text;
+    for (int i = 0; text.size() < sizes[1]; ++i)
+        text += QByteArray::number(i) + lines;
+    Zip.FSpecArgs.clear();
+    for (const qsizetype size : sizes) {
+        const QString path = Src(QStringLiteral("groß-%1.txt").arg(size));
+        WriteFile(path, text.left(size));
+        Zip.FSpecArgs << path;
+    }
+    for (const QString &password : {QString(), QStringLiteral("groß")}) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(Zip.ZipFileName);
+        Zip.AddCompLevel = 5;
+        Zip.Password = password;
+        Zip.AddOptions = AddDirNames | (password.isEmpty() ? 0u : unsigned(AddEncrypt));
+        ASSERT_EQ(Zip.Add(), 0);
+        ExpectReadersAccept(Zip.ZipFileName, password);
+        for (const qsizetype size : sizes)
+            EXPECT_EQ(Extract(Zip.ZipFileName, Src(QStringLiteral("groß-%1.txt").arg(size)).mid(1), password),
+                      text.left(size));
+        EXPECT_LT(QFileInfo(Zip.ZipFileName).size(), text.size());
+        EXPECT_EQ(Zip.Test(), 0);
+        EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
     }
 }
 

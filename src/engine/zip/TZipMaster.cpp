@@ -123,7 +123,8 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QLi
 {
     const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
     // Declared before the archive: the archive's sources use it until the archive is closed or discarded.
-    TZipWorkerPool pool(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget);
+    TZipWorkerPool pool(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget,
+                        QFileInfo(work).absolutePath());
     int openError = 0;
     zip_t *archive = zip_open(QFile::encodeName(work).constData(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &openError);
     if (archive == nullptr) {
@@ -168,11 +169,11 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QLi
     FOwner.OnProgress(TZipProgressKind::TotalFiles2Process, QString(), static_cast<qint64>(planned.size()));
     FOwner.OnProgress(TZipProgressKind::TotalSize2Process, QString(), totalSize);
 
-    // Small files are read and compressed ahead by the workers; large ones stream through libzip as it writes.
+    // The workers read and compress ahead; a large file that is only stored streams through libzip as it writes.
     std::vector<int> jobs;
     jobs.reserve(planned.size());
     for (const TPlanned &item : planned)
-        jobs.push_back(item.File.Size <= TZipWorkerPool::WholeFileLimit ? pool.Add(item.File) : -1);
+        jobs.push_back(level > 0 || item.File.Size <= TZipWorkerPool::WholeFileLimit ? pool.Add(item.File) : -1);
     pool.Start();
 
     for (std::size_t k = 0; k < planned.size(); ++k) {

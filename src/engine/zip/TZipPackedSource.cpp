@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -56,7 +57,14 @@ bool TZipPackedSource::Fetch()
         return false;
     }
     FSize = static_cast<zip_uint64_t>(FPacked->Read);
-    FCompSize = static_cast<zip_uint64_t>(FPacked->Data.size());
+    FCompSize = static_cast<zip_uint64_t>(FPacked->CompSize);
+    if (!FPacked->SpillPath.isEmpty()) {
+        FSpill.setFileName(FPacked->SpillPath);
+        if (!FSpill.open(QIODevice::ReadOnly)) {
+            zip_error_set(&FError, ZIP_ER_OPEN, 0);
+            return false;
+        }
+    }
     FCrc = FPacked->Crc;
     FDeflated = FPacked->Deflated;
     return true;
@@ -113,10 +121,17 @@ zip_int64_t TZipPackedSource::Read(void *data, zip_uint64_t length)
 {
     if (FFinished || FPacked == nullptr)
         return 0;
-    const qint64 total = FPacked->Data.size();
+    const qint64 total = FPacked->CompSize;
     const qint64 n = std::min<qint64>(static_cast<qint64>(length), total - FPosition);
     if (n > 0) {
-        std::memcpy(data, FPacked->Data.constData() + FPosition, static_cast<std::size_t>(n));
+        if (FSpill.isOpen()) {
+            if (FSpill.read(static_cast<char *>(data), n) != n) {
+                zip_error_set(&FError, ZIP_ER_READ, EIO);
+                return -1;
+            }
+        } else {
+            std::memcpy(data, FPacked->Data.constData() + FPosition, static_cast<std::size_t>(n));
+        }
         FPosition += n;
     }
     // Progress counts the file's bytes, in proportion to the packed bytes handed over.
@@ -145,6 +160,7 @@ zip_int64_t TZipPackedSource::Read(void *data, zip_uint64_t length)
         }
         FObserver.FileFinished(file, outcome, FPacked->Read, FPacked->Reason);
         FPacked = nullptr;
+        FSpill.close();
         FPool.Release(FJob);
     }
     return n;

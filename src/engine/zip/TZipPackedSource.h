@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QtGlobal>
 
 #include <zip.h>
@@ -29,6 +30,7 @@ private:
     TZipSourceObserver &FObserver;
     zip_error_t FError;
     const TZipPackedFile *FPacked = nullptr;
+    QFile FSpill; // the compressed data of a large file
     bool FStarted = false;
     bool FFinished = false;
     qint64 FPosition = 0; // bytes of the packed data handed to libzip

@@ -1,35 +1,84 @@
 #include "engine/zip/TZipWorkerPool.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-TZipWorkerPool::TZipWorkerPool(int level, int threads, qint64 memoryBudget)
+namespace {
+
+// The window a Deflate block may refer back into.
+constexpr qint64 Window = 32 * 1024;
+
+// Closes a file handle on every way out.
+struct THandle
+{
+    int Fd = -1;
+    ~THandle()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+// Reads up to length bytes at offset; -1 on error (errno set).
+qint64 ReadAt(int fd, char *buffer, qint64 length, qint64 offset)
+{
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, buffer + got, static_cast<std::size_t>(length - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+} // namespace
+
+TZipWorkerPool::TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder)
     : FLevel(level)
     , FThreads(std::max(1, threads))
     , FBudget(memoryBudget)
+    , FSpillFolder(std::move(spillFolder))
 {}
 
 TZipWorkerPool::~TZipWorkerPool()
 {
     Stop();
+    for (auto &state : FFiles)
+        if (state->Spill)
+            state->Spill->remove();
 }
 
 int TZipWorkerPool::Add(const TZipSourceFile &file)
 {
-    auto job = std::make_unique<TJob>();
-    job->Packed.File = file;
-    // The file and its compressed copy are in memory at once while it is packed.
-    job->Cost = 2 * file.Size + 4096;
-    FJobs.push_back(std::move(job));
-    return static_cast<int>(FJobs.size() - 1);
+    auto state = std::make_unique<TFileState>();
+    state->Packed.File = file;
+    const int index = static_cast<int>(FFiles.size());
+    if (file.Size <= WholeFileLimit || FLevel == 0) {
+        // The file and its compressed copy are in memory at once while it is packed.
+        state->Cost = 2 * file.Size + 4096;
+        FTasks.push_back({index, -1, state->Cost});
+    } else {
+        state->Blocks = static_cast<int>((file.Size + BlockSize - 1) / BlockSize);
+        for (int b = 0; b < state->Blocks; ++b)
+            FTasks.push_back({index, b, 2 * BlockSize + Window + 4096});
+    }
+    FFiles.push_back(std::move(state));
+    return index;
 }
 
 void TZipWorkerPool::Start()
@@ -52,12 +101,12 @@ void TZipWorkerPool::Stop()
 
 const TZipPackedFile *TZipWorkerPool::Wait(int i, const std::function<bool()> &idle)
 {
-    TJob &job = *FJobs[static_cast<std::size_t>(i)];
+    TFileState &state = *FFiles[static_cast<std::size_t>(i)];
     std::unique_lock guard(FLock);
-    while (!job.Done) {
+    while (!state.Done) {
         if (FStop)
             return nullptr;
-        if (FChanged.wait_for(guard, std::chrono::milliseconds(50), [&] { return job.Done; }))
+        if (FChanged.wait_for(guard, std::chrono::milliseconds(50), [&] { return state.Done; }))
             break;
         guard.unlock();
         const bool goOn = idle();
@@ -65,19 +114,21 @@ const TZipPackedFile *TZipWorkerPool::Wait(int i, const std::function<bool()> &i
         if (!goOn)
             return nullptr;
     }
-    return &job.Packed;
+    return &state.Packed;
 }
 
 void TZipWorkerPool::Release(int i)
 {
-    TJob &job = *FJobs[static_cast<std::size_t>(i)];
+    TFileState &state = *FFiles[static_cast<std::size_t>(i)];
     {
         std::lock_guard guard(FLock);
-        if (job.Released || !job.Done)
+        if (state.Released || !state.Done)
             return;
-        job.Released = true;
-        job.Packed.Data = QByteArray();
-        FInFlight -= job.Cost;
+        state.Released = true;
+        state.Packed.Data = QByteArray();
+        FInFlight -= state.Cost;
+        if (state.Spill)
+            state.Spill->remove();
     }
     FChanged.notify_all();
 }
@@ -86,23 +137,31 @@ void TZipWorkerPool::Work()
 {
     libdeflate_compressor *compressor = FLevel > 0 ? libdeflate_alloc_compressor(FLevel) : nullptr;
     for (;;) {
-        TJob *job = nullptr;
+        TTask task;
         {
             std::unique_lock guard(FLock);
-            // Files are taken strictly in archive order, so the one the writer needs next is never kept waiting
-            // by files behind it.
+            // Work is taken strictly in archive order, so what the writer needs next is never kept waiting by
+            // what comes behind it.
             FChanged.wait(guard, [&] {
-                return FStop || FNext >= FJobs.size() || FInFlight == 0 || FInFlight + FJobs[FNext]->Cost <= FBudget;
+                return FStop || FNext >= FTasks.size() || FInFlight == 0 || FInFlight + FTasks[FNext].Cost <= FBudget;
             });
-            if (FStop || FNext >= FJobs.size())
+            if (FStop || FNext >= FTasks.size())
                 break;
-            job = FJobs[FNext++].get();
-            FInFlight += job->Cost;
+            task = FTasks[FNext++];
+            FInFlight += task.Cost;
         }
-        Pack(job->Packed, compressor);
-        {
+        TFileState &state = *FFiles[static_cast<std::size_t>(task.File)];
+        if (task.Block < 0) {
+            PackWhole(state.Packed, compressor);
+            {
+                std::lock_guard guard(FLock);
+                state.Done = true;
+            }
+        } else {
+            TBlock block = PackBlock(state.Packed.File, task.Block, state.Blocks);
             std::lock_guard guard(FLock);
-            job->Done = true;
+            FInFlight -= task.Cost;
+            StoreBlock(state, task.Block, std::move(block));
         }
         FChanged.notify_all();
     }
@@ -110,11 +169,11 @@ void TZipWorkerPool::Work()
         libdeflate_free_compressor(compressor);
 }
 
-void TZipWorkerPool::Pack(TZipPackedFile &packed, void *compressorHandle) const
+void TZipWorkerPool::PackWhole(TZipPackedFile &packed, void *compressorHandle) const
 {
     auto *compressor = static_cast<libdeflate_compressor *>(compressorHandle);
-    const int handle = ::open(QFile::encodeName(packed.File.Path).constData(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0) {
+    THandle handle{::open(QFile::encodeName(packed.File.Path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (handle.Fd < 0) {
         packed.Outcome = TZipSourceObserver::Failed;
         packed.Reason = QString::fromLocal8Bit(std::strerror(errno));
         return;
@@ -126,20 +185,16 @@ void TZipWorkerPool::Pack(TZipPackedFile &packed, void *compressorHandle) const
     for (;;) {
         if (got == input.size())
             input.resize(input.size() + 1024 * 1024);
-        const ssize_t n = ::read(handle, input.data() + got, static_cast<std::size_t>(input.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const qint64 n = ReadAt(handle.Fd, input.data() + got, input.size() - got, got);
         if (n < 0) {
             packed.Outcome = TZipSourceObserver::Failed;
             packed.Reason = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(handle);
             return;
         }
-        if (n == 0)
-            break;
         got += n;
+        if (got < input.size())
+            break;
     }
-    ::close(handle);
     input.resize(static_cast<qsizetype>(got));
     packed.Read = got;
     if (got != packed.File.Size)
@@ -157,9 +212,125 @@ void TZipWorkerPool::Pack(TZipPackedFile &packed, void *compressorHandle) const
         if (size > 0 && static_cast<qint64>(size) < got) {
             output.resize(static_cast<qsizetype>(size));
             packed.Data = std::move(output);
+            packed.CompSize = packed.Data.size();
             packed.Deflated = true;
             return;
         }
     }
     packed.Data = std::move(input);
+    packed.CompSize = packed.Data.size();
+}
+
+TZipWorkerPool::TBlock TZipWorkerPool::PackBlock(const TZipSourceFile &file, int block, int blocks) const
+{
+    TBlock result;
+    THandle handle{::open(QFile::encodeName(file.Path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (handle.Fd < 0) {
+        result.Error = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    const bool last = block == blocks - 1;
+    const qint64 offset = static_cast<qint64>(block) * BlockSize;
+    const qint64 primed = std::min(offset, Window);
+    QByteArray input(static_cast<qsizetype>(primed + BlockSize), Qt::Uninitialized);
+    qint64 got = ReadAt(handle.Fd, input.data(), input.size(), offset - primed);
+    if (got < 0) {
+        result.Error = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    qint64 dictionary = std::min(got, primed);
+    // The last block takes whatever the file has grown by.
+    while (last && got == input.size()) {
+        input.resize(input.size() + BlockSize);
+        const qint64 more = ReadAt(handle.Fd, input.data() + got, input.size() - got, offset - primed + got);
+        if (more < 0) {
+            result.Error = QString::fromLocal8Bit(std::strerror(errno));
+            return result;
+        }
+        got += more;
+    }
+    const qint64 length = got - dictionary;
+    result.Read = length;
+    result.Short = !last && length < BlockSize;
+    const auto *data = reinterpret_cast<const Bytef *>(input.constData() + dictionary);
+    result.Crc = static_cast<quint32>(libdeflate_crc32(0, data, static_cast<std::size_t>(length)));
+
+    z_stream z{};
+    deflateInit2(&z, FLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (dictionary > 0)
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(input.constData()), static_cast<uInt>(dictionary));
+    result.Data.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(length)) + 64));
+    z.next_in = const_cast<Bytef *>(data);
+    z.avail_in = static_cast<uInt>(length);
+    z.next_out = reinterpret_cast<Bytef *>(result.Data.data());
+    z.avail_out = static_cast<uInt>(result.Data.size());
+    // Every block but the last ends on a byte boundary and leaves the stream open for the next.
+    const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (status == Z_STREAM_ERROR || (last && status != Z_STREAM_END) || z.avail_in != 0)
+        result.Error = QStringLiteral("Fehler beim Komprimieren");
+    result.Data.resize(static_cast<qsizetype>(result.Data.size() - z.avail_out));
+    deflateEnd(&z);
+    return result;
+}
+
+void TZipWorkerPool::StoreBlock(TFileState &state, int block, TBlock &&result)
+{
+    // Called with FLock held; blocks go into the spill file in their order.
+    state.Waiting.emplace(block, std::move(result));
+    TZipPackedFile &packed = state.Packed;
+    while (!state.Waiting.empty() && state.Waiting.begin()->first == state.BlocksWritten) {
+        TBlock next = std::move(state.Waiting.begin()->second);
+        state.Waiting.erase(state.Waiting.begin());
+        ++state.BlocksWritten;
+        if (packed.Outcome == TZipSourceObserver::Failed)
+            continue;
+        if (!next.Error.isEmpty()) {
+            packed.Outcome = TZipSourceObserver::Failed;
+            packed.Reason = next.Error;
+            continue;
+        }
+        if (!state.Spill) {
+            auto spill =
+                std::make_unique<QTemporaryFile>(QDir(FSpillFolder).filePath(QStringLiteral("QuarvoZip-XXXXXX.part")));
+            spill->setAutoRemove(false);
+            if (!spill->open()) {
+                packed.Outcome = TZipSourceObserver::Failed;
+                packed.Reason = spill->errorString();
+                continue;
+            }
+            state.Spill = std::move(spill);
+            packed.SpillPath = state.Spill->fileName();
+        }
+        if (state.Spill->write(next.Data) != next.Data.size()) {
+            packed.Outcome = TZipSourceObserver::Failed;
+            packed.Reason = state.Spill->errorString();
+            continue;
+        }
+        packed.Crc = static_cast<quint32>(crc32_combine(packed.Crc, next.Crc, static_cast<z_off_t>(next.Read)));
+        packed.Read += next.Read;
+        packed.CompSize += next.Data.size();
+        if (next.Short)
+            packed.Outcome = TZipSourceObserver::SizeChanged;
+    }
+    if (state.BlocksWritten == state.Blocks) {
+        if (packed.Outcome != TZipSourceObserver::Failed) {
+            packed.Deflated = true;
+            if (packed.Read != packed.File.Size)
+                packed.Outcome = TZipSourceObserver::SizeChanged;
+            if (!state.Spill->flush()) {
+                packed.Outcome = TZipSourceObserver::Failed;
+                packed.Reason = state.Spill->errorString();
+            }
+            state.Spill->close();
+        }
+        if (packed.Outcome == TZipSourceObserver::Failed) {
+            // Nothing of a failed file goes into the archive.
+            packed.Read = 0;
+            packed.CompSize = 0;
+            packed.Crc = 0;
+            packed.Deflated = false;
+            packed.SpillPath.clear();
+        }
+        state.Done = true;
+    }
 }

@@ -4,19 +4,26 @@
 #include "engine/zip/TZipSourceObserver.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-// A file read and compressed ahead by a worker: the bytes as they go into the archive and what libzip must know.
+class QFile;
+
+// A file read and compressed ahead by the workers: the bytes as they go into the archive and what libzip must know.
+// The bytes are in memory (Data) or, for a large file, in a spill file (SpillPath, CompSize bytes).
 struct TZipPackedFile
 {
     TZipSourceFile File;
     QByteArray Data; // deflated, or the file's bytes when storing is better
+    QString SpillPath;
+    qint64 CompSize = 0;
     bool Deflated = false;
     quint32 Crc = 0;
     qint64 Read = 0; // bytes read from the file
@@ -24,15 +31,20 @@ struct TZipPackedFile
     QString Reason;
 };
 
-// Worker threads (one per core) that read and deflate whole files ahead of the archive writer, in archive order,
-// holding at most a memory budget of read and compressed data; the writer releases each file once written.
+// Worker threads (one per core) that read and compress files ahead of the archive writer, in archive order, holding
+// at most a memory budget of read and compressed data. Small files are compressed whole (libdeflate); a large one is
+// cut into blocks that the workers compress at once with zlib, each primed with the end of the block before and
+// flushed to a byte boundary, so that the blocks joined form one Deflate stream. The writer releases each file once
+// it is written.
 class TZipWorkerPool
 {
 public:
     // Files up to this size are read whole into memory and compressed at once.
     static constexpr qint64 WholeFileLimit = 16 * 1024 * 1024;
+    static constexpr qint64 BlockSize = 4 * 1024 * 1024;
 
-    TZipWorkerPool(int level, int threads, qint64 memoryBudget);
+    // spillFolder holds the compressed data of large files until they are written.
+    TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder);
     ~TZipWorkerPool();
     TZipWorkerPool(const TZipWorkerPool &) = delete;
     TZipWorkerPool &operator=(const TZipWorkerPool &) = delete;
@@ -40,7 +52,7 @@ public:
     // Queues a file (before Start); returns its number.
     int Add(const TZipSourceFile &file);
     void Start();
-    const TZipSourceFile &File(int i) const { return FJobs[static_cast<std::size_t>(i)]->Packed.File; }
+    const TZipSourceFile &File(int i) const { return FFiles[static_cast<std::size_t>(i)]->Packed.File; }
     // Waits for file number i; idle is called about every 50 ms and returns false to give up (cancel).
     // Returns nullptr when given up.
     const TZipPackedFile *Wait(int i, const std::function<bool()> &idle);
@@ -49,20 +61,43 @@ public:
     void Stop();
 
 private:
-    struct TJob
+    struct TBlock
+    {
+        QByteArray Data;
+        quint32 Crc = 0;
+        qint64 Read = 0;
+        bool Short = false;
+        QString Error;
+    };
+    struct TFileState
     {
         TZipPackedFile Packed;
         bool Done = false;
         bool Released = false;
+        qint64 Cost = 0; // held until released (whole files)
+        // Large files: blocks done out of order wait here until those before them are in the spill file.
+        int Blocks = 0;
+        int BlocksWritten = 0;
+        std::map<int, TBlock> Waiting;
+        std::unique_ptr<QFile> Spill;
+    };
+    struct TTask
+    {
+        int File = 0;
+        int Block = -1; // -1: the whole file
         qint64 Cost = 0;
     };
     void Work();
-    void Pack(TZipPackedFile &packed, void *compressor) const;
+    void PackWhole(TZipPackedFile &packed, void *compressor) const;
+    TBlock PackBlock(const TZipSourceFile &file, int block, int blocks) const;
+    void StoreBlock(TFileState &state, int block, TBlock &&result);
 
     int FLevel;
     int FThreads;
     qint64 FBudget;
-    std::vector<std::unique_ptr<TJob>> FJobs;
+    QString FSpillFolder;
+    std::vector<std::unique_ptr<TFileState>> FFiles;
+    std::vector<TTask> FTasks;
     std::vector<std::thread> FWorkers;
     std::mutex FLock;
     std::condition_variable FChanged;
