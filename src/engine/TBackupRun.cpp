@@ -90,8 +90,15 @@ void TBackupRun::ActionCancelBackupExecute()
 
 void TBackupRun::RunBackup(bool Automatic)
 {
-    if (!FRecord)
+    // A second run started from inside this one's message processing would share the engine and the log.
+    if (!FRecord || FRunning)
         return;
+    FRunning = true;
+    struct Leave
+    {
+        bool &Flag;
+        ~Leave() { Flag = false; }
+    } leave{FRunning};
     TCustomBackupFile &set = *FRecord;
     FErrorText.clear();
 

@@ -77,6 +77,7 @@ private:
     TRemoteCopy *FRemote = nullptr;
     std::unique_ptr<TBackupLog> FLog;
     std::unique_ptr<TBackup> FBackup;
+    bool FRunning = false;
     bool FBackupWarnings = false;
     QString FErrorText;
     qint64 FSourceBytes = 0;

@@ -384,7 +384,10 @@ TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
     WriteFile(Src() + QStringLiteral("/Neu.txt"), "neu");
     Bind({QStringLiteral("UseOldBackup=1"), QStringLiteral("MAXCOUNT=1"), QStringLiteral("MoveFiles=1"),
           QStringLiteral("LASTBACKUP=05.01.2009 14:30:00")});
-    View.OnCompressFile = [this](const QString &) { Run->ActionCancelBackupExecute(); };
+    View.OnCompressFile = [this](const QString &) {
+        Run->RunBackup(false); // a second start from inside the run does nothing
+        Run->ActionCancelBackupExecute();
+    };
     Run->RunBackup(false);
     EXPECT_TRUE(Run->Cancelled());
     EXPECT_EQ(ReadFile(archive), before);
