@@ -1184,7 +1184,8 @@ void TMainForm::SetTimerEnabled(bool enabled)
 
 void TMainForm::SetBackupTimerEnabled(bool enabled)
 {
-    SetTimerEnabled(enabled && !FRunning);
+    // A tick during the run finds it running and returns (TimerBackupTimer), so the run may switch it on at its end.
+    SetTimerEnabled(enabled);
 }
 
 void TMainForm::SetStatusAutoShutdown(bool checked)

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QProcess>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -492,4 +494,108 @@ TEST(TMainForm, MovingTheSettingsBetweenUsersAndAllUsers)
     EXPECT_EQ(f.Location, 1);
     EXPECT_TRUE(a.AlleBenutzer1->isChecked());
     EXPECT_TRUE(form.TimerBackup()->isActive());
+}
+
+namespace {
+
+void WriteText(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// A small real tree in two folders and a set that backs it up into "ziel".
+void PrepareTree(TMainFormFixture &f)
+{
+    WriteText(f.Dir.filePath(QStringLiteral("quelle/Briefe/a.txt")), QByteArray(3000, 'a'));
+    WriteText(f.Dir.filePath(QStringLiteral("quelle/Briefe/b.txt")), "Grüße");
+    WriteText(f.Dir.filePath(QStringLiteral("quelle/Fotos/c.dat")), QByteArray(50000, 'c'));
+    QDir().mkpath(f.Dir.filePath(QStringLiteral("ziel")));
+    auto r = f.Record();
+    r->SelectSet(QStringLiteral("Montag"));
+    r->SetSourceList({f.Dir.filePath(QStringLiteral("quelle"))});
+    r->SetDestDir(f.Dir.filePath(QStringLiteral("ziel")));
+    r->SetSubDirs(true);
+    r->SetLogDetail(2);
+}
+
+QString UnzipList(const QString &archive)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+    unzip.waitForFinished(30000);
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(TMainForm, AManualBackupThroughTheWindow)
+{
+    TMainFormFixture f;
+    PrepareTree(f);
+    f.Arguments = {QStringLiteral("quarvo-backup")};
+    TMainForm &form = f.Create();
+    ASSERT_EQ(form.BackupFile().CurrentSet(), QStringLiteral("Montag"));
+    form.Actions().ActionExecBackup->trigger();
+
+    const QString archive = f.Dir.filePath(QStringLiteral("ziel/B0000.zip"));
+    ASSERT_TRUE(QFile::exists(archive)) << f.Prompts.Texts().join(u'|').toStdString();
+    const QString entries = UnzipList(archive);
+    EXPECT_TRUE(entries.contains(QStringLiteral("Briefe/b.txt"))) << entries.toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Fotos/c.dat"))) << entries.toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Backup.ini"))) << entries.toStdString();
+    EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+
+    // The status window: start and destination, one closed row per folder, the end; then "S&chliessen".
+    TStatusForm &status = form.StatusForm();
+    EXPECT_TRUE(status.isVisible());
+    QStringList rows;
+    for (int i = 0; i < status.RowCount(); ++i)
+        rows << status.RowText(i).mid(9);
+    EXPECT_EQ(rows.first(), QStringLiteral("Start Backup"));
+    EXPECT_EQ(rows.at(1), QStringLiteral("Sicherung nach ") + f.Dir.filePath(QStringLiteral("ziel")));
+    EXPECT_EQ(status.RowImage(1), 3);
+    EXPECT_TRUE(rows.filter(QStringLiteral("Briefe (2 Datei(en))")).size() >= 1) << rows.join(u'|').toStdString();
+    EXPECT_EQ(rows.last(), QStringLiteral("Backup beendet"));
+    EXPECT_EQ(status.RowImage(status.RowCount() - 1), 1);
+    EXPECT_EQ(status.ButtonState(), 1);
+    EXPECT_EQ(status.ProgressBar()->value(), status.ProgressBar()->minimum());
+
+    // The window is usable again, the set remembers the backup, the log is in the settings folder.
+    EXPECT_TRUE(form.Actions().ActionExecBackup->isEnabled());
+    EXPECT_FALSE(form.Actions().ActionCancelBackup->isEnabled());
+    EXPECT_TRUE(form.Controls().ListView1->isEnabled());
+    EXPECT_EQ(form.TrayMenu(), form.PopupMenu1());
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Title, QStringLiteral("Backup beendet"));
+    EXPECT_EQ(form.TrayIcon().Tip(), QStringLiteral("Quarvo Backup"));
+    EXPECT_DOUBLE_EQ(f.Record()->LastBackupOf(QStringLiteral("Montag")), f.Clock.Value);
+    EXPECT_TRUE(QFile::exists(f.Common() + QStringLiteral("Backup_Montag.log")));
+    EXPECT_TRUE(form.TimerBackup()->isActive());
+}
+
+TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
+{
+    const struct
+    {
+        QStringList Arguments;
+        bool Runs;
+    } cases[] = {
+        {{QStringLiteral("-h"), QStringLiteral("-s"), QStringLiteral("Montag")}, true},
+        {{QStringLiteral("-h"), QStringLiteral("-s")}, false},
+        {{QStringLiteral("-h"), QStringLiteral("-s"), QStringLiteral("Unbekannt")}, false},
+    };
+    for (const auto &c : cases) {
+        TMainFormFixture f;
+        PrepareTree(f);
+        f.Arguments = QStringList{QStringLiteral("quarvo-backup")} + c.Arguments;
+        TMainForm &form = f.Create();
+        EXPECT_EQ(QFile::exists(f.Dir.filePath(QStringLiteral("ziel/B0000.zip"))), c.Runs)
+            << c.Arguments.join(u' ').toStdString();
+        EXPECT_TRUE(form.Hidden());
+        // An automatic run in the background ends with the status window hidden.
+        EXPECT_FALSE(form.StatusForm().isVisible());
+        EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+    }
 }
