@@ -107,7 +107,7 @@ TMainControls::TMainControls(QWidget *parent)
     ListView1->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ListView1->header()->setSectionResizeMode(1, QHeaderView::Interactive);
     ListView1->header()->setSectionResizeMode(2, QHeaderView::Interactive);
-    ListView1->header()->resizeSection(1, 150);
+    ListView1->header()->resizeSection(1, 170);
     ListView1->header()->resizeSection(2, 80);
     ListView1->SetDragDropFiles(true);
 

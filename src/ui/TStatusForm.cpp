@@ -34,14 +34,16 @@ TStatusForm::TStatusForm(QWidget *parent, const TClock *clock)
     ListViewExt1->setUniformItemSizes(true);
     ListViewExt1->setSelectionMode(QAbstractItemView::NoSelection);
     ListViewExt1->setFocusPolicy(Qt::NoFocus);
-    ListViewExt1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Long paths are shortened in the middle, where they say least; the tool tip has them whole.
+    ListViewExt1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListViewExt1->setTextElideMode(Qt::ElideMiddle);
+    ListViewExt1->setWordWrap(false);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setTextVisible(false); // the run also parks the bar on a 1-to-10 scale, where a percentage misleads
 
     CheckBox1 = new QCheckBox(QStringLiteral("Auto-&Shutdown"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

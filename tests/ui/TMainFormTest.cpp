@@ -14,9 +14,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
