@@ -1,11 +1,16 @@
 #include "ui/TMainDialogActions.h"
 
 #include "engine/TBackupRun.h"
+#include "engine/TRemoteCopyFTP.h"
+#include "ftp/TFTPClient.h"
 #include "schedule/TSystem.h"
 #include "settings/TCustomBackupFile.h"
 #include "settings/TVersion1Import.h"
 #include "settings/TVersion1ImportView.h"
 #include "ui/TAboutBox.h"
+#include "ui/TFTPDlgIndy.h"
+#include "ui/TFTPDownloadDlg.h"
+#include "ui/TFTPStatusDlg.h"
 #include "ui/TFileDialogs.h"
 #include "ui/TFormProtokoll.h"
 #include "ui/THelpSystem.h"
@@ -66,7 +71,11 @@ private:
 TMainDialogActions::TMainDialogActions(TMainForm &form)
     : QObject(&form)
     , FForm(form)
+    , FClient(std::make_unique<TFTPClient>())
 {
+    FStatus = new TFTPStatusDlg(&form);
+    FRemote = std::make_unique<TRemoteCopyFTP>(*FClient, FStatus);
+
     TMainActions &a = form.Actions();
     auto on = [this](QAction *action, void (TMainDialogActions::*handler)()) {
         connect(action, &QAction::triggered, this,
@@ -89,6 +98,18 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
 }
 
 TMainDialogActions::~TMainDialogActions() = default;
+
+void TMainDialogActions::AttachRun()
+{
+    FForm.Run().SetRemoteCopy(FRemote.get());
+}
+
+void TMainDialogActions::DetachRun()
+{
+    if (FLogForm)
+        FLogForm->AttachLog(nullptr);
+    FForm.Run().SetRemoteCopy(nullptr);
+}
 
 void TMainDialogActions::SetFileDialogs(TFileDialogs &dialogs)
 {
@@ -155,9 +176,35 @@ void TMainDialogActions::ActionImportRegistryExecute()
     TVersion1Import(FForm.BackupFile(), FForm.Prompts(), view).Execute(FRegistry);
 }
 
-void TMainDialogActions::ActionFTPPropertiesExecute() {}
+void TMainDialogActions::ActionFTPPropertiesExecute()
+{
+    // The backup timer rests while the connection is edited and tested.
+    FForm.SetTimerEnabled(false);
+    struct TRestart
+    {
+        TMainForm &Form;
+        ~TRestart() { Form.SetTimerEnabled(Form.AutoBackup()); }
+    } restart{FForm};
+    TFTPDlgIndy::ExecuteForSet(
+        &FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
+        [this](TFTPDlgIndy &dialog) { return Exec(dialog); },
+        [this](int topic) {
+            if (FForm.Services().Help)
+                FForm.Services().Help->ShowTopic(topic);
+        });
+    FForm.UpdateControls();
+}
 
-void TMainDialogActions::ActionFTPDownloadExecute() {}
+void TMainDialogActions::ActionFTPDownloadExecute()
+{
+    TFTPDownloadDlg::ExecuteForSet(&FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
+                                   [this](TFTPDownloadDlg &dialog) {
+                                       dialog.OnHelp = [this](int topic) {
+                                           if (FForm.Services().Help)
+                                               FForm.Services().Help->ShowTopic(topic);
+                                       };
+                                   });
+}
 
 void TMainDialogActions::ActionWizardExecute()
 {

@@ -10,7 +10,10 @@
 class QDialog;
 class TFileDialogs;
 class TFormProtokoll;
+class TFTPClient;
+class TFTPStatusDlg;
 class TMainForm;
+class TRemoteCopyFTP;
 
 // The main window's actions that open windows of their own: schedule, password, log viewer, about box, web
 // page, version-1 import, FTP settings and file manager, and the wizard. Kept apart from the window so that
@@ -21,6 +24,11 @@ class TMainDialogActions final : public QObject
 public:
     explicit TMainDialogActions(TMainForm &form);
     ~TMainDialogActions() override;
+
+    // Once the run exists: FTP sets go through the program's client and its status window.
+    void AttachRun();
+    // Before the run goes: nothing may point into it any more.
+    void DetachRun();
 
     void ActionSetIntervalExecute();
     void ActionPasswordExecute();
@@ -43,6 +51,9 @@ public:
 
     // The log viewer, which follows the runs from start-up on.
     TFormProtokoll &LogForm();
+    // The program's FTP client (IdFTP1) and its status window.
+    TFTPClient &IdFTP1() const { return *FClient; }
+    TFTPStatusDlg &FTPStatus() const { return *FStatus; }
 
 private:
     int Exec(QDialog &dialog);
@@ -52,4 +63,7 @@ private:
     TFileDialogs *FFileDialogs = nullptr;
     TFormProtokoll *FLogForm = nullptr;
     TRegistrySave FRegistry;
+    std::unique_ptr<TFTPClient> FClient;
+    TFTPStatusDlg *FStatus = nullptr;
+    std::unique_ptr<TRemoteCopyFTP> FRemote;
 };

@@ -393,6 +393,7 @@ void TMainForm::FormCreate()
         FRun->NextBackupTime = [this](const TCustomBackupFile &set) {
             return ::NextBackupTime(set, set.CurrentSet(), *FServices.Clock);
         };
+        FDialogActions->AttachRun();
         FScheduler = std::make_unique<TBackupTimer>(*this, *this, *FServices.Clock);
         FScheduler->SetExitRequested(false);
 
@@ -458,8 +459,10 @@ void TMainForm::FormDestroy()
     FTray->RemoveTrayIcon();
     try {
         FSourceList->SetShowSize(false);
-        if (FRun)
+        if (FRun) {
+            FDialogActions->DetachRun();
             FRun->SetRecord(nullptr);
+        }
         FRecord.reset();
     } catch (...) {
     }
