@@ -1,4 +1,4 @@
-// Times the zip component on a folder tree the way a backup drives it: one wildcard specification per folder,
+// Times the zip component on a folder tree the way a backup drives it: one wildcard file specification per folder,
 // an add (new or update) followed by the test of the archive. Prints the times in seconds and the archive size.
 //
 //   ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--update] [--temp FOLDER]

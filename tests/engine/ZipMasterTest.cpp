@@ -388,6 +388,32 @@ TEST_F(ZipMasterTest, CancelLeavesTheDestinationAsItWas)
     }
 }
 
+TEST_F(ZipMasterTest, AFileOver4GiBUsesZip64)
+{
+    // Packing 4 GiB takes about a minute on a busy machine, so this runs only when asked for.
+    if (qEnvironmentVariableIsEmpty("QUARVO_LARGE_TESTS"))
+        GTEST_SKIP() << "set QUARVO_LARGE_TESTS=1 to pack a sparse file of 4.4 GB";
+    const QString sparse = Src(QStringLiteral("riesig.bin"));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(4400000000));
+    }
+    Zip.FSpecArgs = {sparse, Src(QStringLiteral("brief.txt"))};
+    Zip.AddCompLevel = 1;
+    ASSERT_EQ(Zip.Add(), 0);
+    const TRun size =
+        ZipTest::Run(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, zipfile\n"
+                                     "print(zipfile.ZipFile(sys.argv[1]).getinfo(sys.argv[2]).file_size)"),
+                      Zip.ZipFileName, sparse.mid(1)});
+    EXPECT_EQ(size.Output.trimmed(), QStringLiteral("4400000000"));
+    const TRun unzip = ZipTest::Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), Zip.ZipFileName});
+    EXPECT_EQ(unzip.Exit, 0) << unzip.Output.toStdString();
+    EXPECT_EQ(Zip.Test(), 0);
+}
+
 TEST_F(ZipMasterTest, EngineVersionIsLibzipsAsAnInteger)
 {
     EXPECT_EQ(TZipMaster::DllVersion(),

@@ -46,7 +46,7 @@ enum TZipMessageCode : int {
     zmEntryError = 6,    // test: an entry cannot be read
     zmCancelled = 7,     // the operation was cancelled
     zmCopyFailed = 8,    // the finished archive could not be copied to its place
-    zmNoFiles = 9,       // a specification matched nothing
+    zmNoFiles = 9,       // a file specification matched nothing
     zmSpanFailed = 10,   // a spanned archive could not be completed (medium refused, write error)
     zmDeleteFailed = 11, // a stored source file could not be deleted
 };
