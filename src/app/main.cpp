@@ -8,6 +8,7 @@
 #include "settings/TSettingsLocation.h"
 #include "ui/THelpSystem.h"
 #include "ui/TMainForm.h"
+#include "ui/TMainWizard.h"
 #include "ui/TMessageBoxPrompts.h"
 #include "ui/TProgramIcons.h"
 #include "ui/TQtDialogs.h"
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
     services.Terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
 
     TMainForm form(services);
+    form.OnWizard = [&form, &mounts] { TMainWizard::Execute(form, &mounts); };
     form.FormCreate();
     return QApplication::exec();
 }

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 
 namespace {
 
@@ -73,6 +74,7 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     , FForm(form)
     , FClient(std::make_unique<TFTPClient>())
 {
+    FClient->ProcessMessages = [] { QCoreApplication::processEvents(); };
     FStatus = new TFTPStatusDlg(&form);
     FRemote = std::make_unique<TRemoteCopyFTP>(*FClient, FStatus);
 
