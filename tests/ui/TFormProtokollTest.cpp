@@ -192,4 +192,25 @@ TEST_F(TFormProtokollTest, PrintedLogRepeatsTheHeaderOnEveryPageOfTheDetails)
     }
 }
 
+TEST_F(TFormProtokollTest, FailedSaveOrPrintIsReportedAndTheWindowStays)
+{
+    FForm.ShowLines({QStringLiteral("Kopf")}, {QStringLiteral("Detail")});
+    ASSERT_TRUE(Activate(FForm));
+    FDialogs.SaveAnswer = FDir.filePath(QStringLiteral("fehlt/Ziel.log"));
+    FForm.ActionSaveLog->trigger();
+    FForm.OnPrintSetup = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(FDir.filePath(QStringLiteral("fehlt/Protokoll.pdf")));
+        return true;
+    };
+    FForm.ActionPrintLog->trigger();
+    ASSERT_EQ(FPrompts.Shown.size(), 2);
+    EXPECT_TRUE(FPrompts.Shown[0].Text.startsWith(QStringLiteral("In ") + FDialogs.SaveAnswer +
+                                                  QStringLiteral(" kann nicht geschrieben werden")));
+    EXPECT_EQ(FPrompts.Shown[1].Text, QStringLiteral("Der Druckauftrag konnte nicht gestartet werden."));
+    EXPECT_EQ(FPrompts.Shown[1].Kind, TPromptKind::Error);
+    EXPECT_TRUE(FForm.isVisible());
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
 } // namespace
