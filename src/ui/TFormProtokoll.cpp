@@ -118,20 +118,20 @@ TFormProtokoll::TFormProtokoll(TUserPrompts &prompts, TFileDialogs &fileDialogs,
     UpdateActions();
 }
 
-TFormProtokoll::~TFormProtokoll()
-{
-    if (FLog)
-        FLog->OnChange = nullptr;
-}
+TFormProtokoll::~TFormProtokoll() = default;
 
 void TFormProtokoll::AttachLog(TBackupLog *log)
 {
-    if (FLog)
-        FLog->OnChange = nullptr;
+    // Writer and window may end in either order, so neither touches the other on its way out: the writer's
+    // handler checks a token that only the window's latest attachment holds.
+    FAttachment = std::make_shared<int>(0);
     FLog = log;
     if (!FLog)
         return;
-    FLog->OnChange = [this] { FollowLog(); };
+    FLog->OnChange = [this, attachment = std::weak_ptr<int>(FAttachment)] {
+        if (!attachment.expired())
+            FollowLog();
+    };
     FFollowing = true;
     FShownHeader = -1;
     FollowLog();

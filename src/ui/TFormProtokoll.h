@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QPlainTextEdit;
@@ -77,6 +78,7 @@ private:
     TUserPrompts &FPrompts;
     TFileDialogs *FFileDialogs;
     TBackupLog *FLog = nullptr;
+    std::shared_ptr<int> FAttachment;
     bool FFollowing = false;
     qsizetype FShownHeader = 0;
     qsizetype FShownDetail = 0;

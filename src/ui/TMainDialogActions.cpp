@@ -217,7 +217,7 @@ void TMainDialogActions::ActionWizardExecute()
 void TMainDialogActions::SettingsChanged()
 {
     TFormProtokoll &form = LogForm();
-    if (!form.AttachedLog())
+    if (form.AttachedLog() != &FForm.Run().Log())
         form.AttachLog(&FForm.Run().Log());
     if (FForm.Services().SettingsFolder)
         form.SetLogFolder(FForm.Services().SettingsFolder());
