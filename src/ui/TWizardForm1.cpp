@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -149,6 +150,12 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setToolTip(QStringLiteral("Liste der Quellverzeichnisse"));
     ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSortingEnabled(true);
+    ListView1->sortByColumn(0, Qt::AscendingOrder);
+    ListView1->installEventFilter(this);
     ListView1->setHeaderLabels({QStringLiteral("Quelle"), QStringLiteral("Typ")});
     ListView1->setColumnWidth(0, 260);
     ListView1->SetDragDropFiles(true);
@@ -197,7 +204,7 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     }
     connect(ActionEdit, &QAction::triggered, FSourceEditor, &TSourceListEditor::Bearbeiten1Click);
     connect(ActionDelete, &QAction::triggered, FSourceEditor, &TSourceListEditor::Loeschen1Click);
-    connect(ListView1, &QTreeWidget::itemActivated, ActionChange, &QAction::trigger);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, ActionChange, &QAction::trigger);
     ListView1->OnDropFile = [this](TListViewExt &, const QString &path) { AddSource(path); };
     connect(FSourceList, &TListViewStrings::Changed, this, &TWizardForm1::UpdateState);
 
@@ -523,6 +530,20 @@ void TWizardForm1::UpdateState()
     FSourceList->RefreshRows();
     QCoreApplication::processEvents();
     FUpdating = false;
+}
+
+bool TWizardForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the list changes the selected source; it must not also press the default button.
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (ActionChange->isEnabled())
+                ActionChange->trigger();
+            return true;
+        }
+    }
+    return TWizardForm::eventFilter(watched, event);
 }
 
 void TWizardForm1::PageChanged(int previous, int current)

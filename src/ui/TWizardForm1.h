@@ -113,6 +113,7 @@ public:
 
 protected:
     void PageChanged(int previous, int current) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int ExecChild(QDialog &dialog);

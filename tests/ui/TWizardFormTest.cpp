@@ -15,6 +15,7 @@
 #include "ui/TWizardForm1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -129,6 +130,20 @@ TEST_F(Wizard, NavigationAndEnabledStates)
     EXPECT_EQ(w.SourceList().Count(), 1);
     EXPECT_TRUE(w.ActionNext->isEnabled());
     EXPECT_FALSE(w.ActionDelete->isEnabled());
+    // Enter in the list changes the selected source and stays on the page; Del removes it.
+    w.ListView1->setCurrentItem(w.ListView1->topLevelItem(0));
+    EXPECT_TRUE(w.ActionDelete->isEnabled());
+    Dialogs.Answers = {Dest};
+    QTest::keyClick(w.ListView1, Qt::Key_Return);
+    EXPECT_EQ(w.PageControl->currentIndex(), TWizardForm1::PageSrcFiles);
+    EXPECT_EQ(w.SourceList().Strings(), QStringList{Dest});
+    w.ListView1->setCurrentItem(w.ListView1->topLevelItem(0));
+    QApplication::setActiveWindow(&w);
+    w.ListView1->setFocus();
+    QTest::keyClick(w.ListView1, Qt::Key_Delete);
+    EXPECT_EQ(w.SourceList().Count(), 0);
+    EXPECT_FALSE(w.ActionNext->isEnabled());
+    w.AddSource(Dir.filePath(QStringLiteral("Quelle")));
 
     w.ButtonNext->click();
     EXPECT_TRUE(w.ActionNext->isEnabled());
@@ -161,8 +176,8 @@ TEST_F(Wizard, IntervalPasswordAndSummary)
     EXPECT_EQ(eight.at(0), QStringLiteral("Zielverzeichnis = ") + Dest);
     EXPECT_EQ(eight.at(3), QStringLiteral("max. Anzahl Backupdateien = %1").arg(Set.MaxCount()));
     EXPECT_EQ(eight.at(6), QStringLiteral("Paßwort = nicht vorhanden"));
-    EXPECT_EQ(eight.at(7), QStringLiteral("Quellobjekte = ") + Dir.filePath(QStringLiteral("a")) +
-                               QStringLiteral(",\"/mit blank\""));
+    // The list shows its sources sorted by path, and the summary lists them in that order.
+    EXPECT_EQ(eight.at(7), QStringLiteral("Quellobjekte = \"/mit blank\",") + Dir.filePath(QStringLiteral("a")));
 
     w.PageControl->setCurrentIndex(TWizardForm1::PageIntervall);
     w.ButtonIntervalClick();
