@@ -88,7 +88,6 @@ TMainControls::TMainControls(QWidget *parent)
     options->addWidget(CheckBoxIncludeRecycler, 3, 0);
     options->addWidget(CheckBoxMovefiles, 3, 1);
     options->addWidget(CheckBoxSpanErase, 4, 0);
-    options->setColumnStretch(0, 1);
     options->setColumnStretch(1, 1);
 
     // Source list

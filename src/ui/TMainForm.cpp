@@ -104,7 +104,8 @@ TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
     ConnectControls();
     FDialogActions = new TMainDialogActions(*this);
 
-    setMinimumSize(MinWidth, MinHeight);
+    // Never below 465 x 480, and never so small that a caption is cut off with larger fonts.
+    setMinimumSize(QSize(MinWidth, MinHeight).expandedTo(minimumSizeHint()));
     resize(std::max(MinWidth, 620), std::max(MinHeight, 560));
     if (qApp != nullptr)
         connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitData);
@@ -1006,8 +1007,8 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     // The minimum size is also a hint; some window managers ignore it.
-    if (width() < MinWidth || height() < MinHeight)
-        resize(std::max(width(), MinWidth), std::max(height(), MinHeight));
+    if (width() < minimumWidth() || height() < minimumHeight())
+        resize(std::max(width(), minimumWidth()), std::max(height(), minimumHeight()));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)

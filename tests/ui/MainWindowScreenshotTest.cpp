@@ -77,6 +77,11 @@ TEST(MainWindowScreenshotTest, WritesPicturesOfTheMainWindowStatusWindowAndTrayM
     }));
     QTest::qWait(200);
     EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/main-window.png")));
+    // At its smallest the window still shows every text whole.
+    form.resize(TMainForm::MinWidth, TMainForm::MinHeight);
+    QTest::qWait(100);
+    EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/main-window-smallest.png")));
+    form.resize(640, 560);
 
     // The status window while the run is half way through.
     bool grabbed = false;

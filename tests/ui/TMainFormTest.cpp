@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -102,6 +103,11 @@ TEST(TMainForm, LoadSetAndUpdateControlsShowTheSettingsFile)
     EXPECT_EQ(form.StatusPanel(0), QStringLiteral("MANU"));
     EXPECT_FALSE(form.TimerBackup()->isActive());
     EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+
+    // The window cannot be made smaller than 465 x 480.
+    form.resize(200, 200);
+    EXPECT_GE(form.width(), TMainForm::MinWidth);
+    EXPECT_GE(form.height(), TMainForm::MinHeight);
 }
 
 TEST(TMainForm, HandlersWriteTheRecordAtOnce)
@@ -597,5 +603,31 @@ TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
         // An automatic run in the background ends with the status window hidden.
         EXPECT_FALSE(form.StatusForm().isVisible());
         EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+    }
+}
+
+TEST(TMainForm, F1OpensTheTopicOfTheControlInUse)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    f.Arguments = {QStringLiteral("quarvo-backup")};
+    TMainForm &form = f.Create();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const struct
+    {
+        QWidget *Control;
+        int Topic;
+    } cases[] = {
+        {form.Controls().EditDestDir, 202},
+        {form.Controls().SpinEdit1, 203},
+        {form.Controls().CheckBoxMovefiles, 213},
+        {form.Controls().ListView1, 205},
+    };
+    for (const auto &c : cases) {
+        c.Control->setFocus();
+        QTest::keyClick(c.Control, Qt::Key_F1);
+        ASSERT_FALSE(f.Topics.isEmpty()) << c.Topic;
+        EXPECT_EQ(f.Topics.last(), c.Topic);
     }
 }
