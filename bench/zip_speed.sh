@@ -5,7 +5,7 @@
 # the ratios. Usage: bench/zip_speed.sh [WORK_FOLDER]   (needs the release build: scripts/build release ZipSpeed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ours=$PWD/build/release/bench/ZipSpeed
+ours=${ZIPSPEED:-$PWD/build/release/bench/ZipSpeed}
 [ -x "$ours" ] || { echo "build first: scripts/build release ZipSpeed" >&2; exit 2; }
 work=${1:-/tmp/quarvo-zip-speed}
 corpus=$work/corpus
@@ -62,9 +62,12 @@ for pw in "" "$password"; do
   echo "  Info-ZIP / Quarvo (create+test): $(ratio "$zc + $zt" "$oa + $ot")x   7-Zip / Quarvo: $(ratio "$sc + $st" "$oa + $ot")x   size Quarvo / Info-ZIP: $(ratio "$osize * 100" "$isize")%"
 done
 
-# An update after 2 % of the files changed.
-full=$(run_ours --level 5 | sed -E 's/.*add ([0-9.]+) test ([0-9.]+).*/\1 + \2/' | bc)
+# An update after 2 % of the files changed, against a full backup without password.
+field() { echo "$1" | sed -E "s/.*$2 ([0-9.]+).*/\\1/"; }
+full=$(run_ours --level 5)
 find "$corpus" -type f | sort | awk 'NR % 50 == 0' | while read -r f; do echo "// geändert" >> "$f"; touch -d '2024-06-01 12:00:00' "$f"; done
-upd=$( { "$ours" "$corpus" "$work/ours.zip" --temp "$work" --level 5 --update; } | sed -E 's/.*add ([0-9.]+) test ([0-9.]+).*/\1 + \2/' | bc)
-echo "== update after 2 % changed: $upd s, full backup $full s, ratio $(ratio "$upd" "$full")"
+upd=$("$ours" "$corpus" "$work/ours.zip" --temp "$work" --level 5 --update)
+fa=$(field "$full" add); ft=$(field "$full" test); ua=$(field "$upd" add); ut=$(field "$upd" test)
+echo "== update after 2 % changed: add $ua s + test $ut s; full backup: add $fa s + test $ft s"
+echo "  update / full: add only $(ratio "$ua" "$fa"), with test $(ratio "$ua + $ut" "$fa + $ft")"
 rm -f "$work/corpus.done"  # the update run changed the corpus; it is built afresh next time

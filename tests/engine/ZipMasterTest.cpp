@@ -110,6 +110,13 @@ TEST_F(ZipMasterTest, NamesKeepTheirPathAndMasksDoNotDescend)
                            Entry(QStringLiteral("Unterordner/tiefer/nicht.txt"))};
     expected.sort();
     EXPECT_EQ(Names(), expected);
+
+    // Nothing to pack: a clear message and no archive.
+    QFile::remove(Zip.ZipFileName);
+    Zip.FSpecArgs = {Src(QStringLiteral("*.nichts"))};
+    EXPECT_EQ(Zip.Add(), 1);
+    EXPECT_TRUE(Rec.HasCode(zmNoFiles));
+    EXPECT_FALSE(QFileInfo::exists(Zip.ZipFileName));
 }
 
 TEST_F(ZipMasterTest, MasksMatchLikeWildcards)

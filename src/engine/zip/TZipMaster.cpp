@@ -348,7 +348,13 @@ int TZipMaster::Add()
     const QString tempDir = TempDir.isEmpty() || !QFileInfo(TempDir).isDir() ? QDir::tempPath() : TempDir;
     auto work = std::make_unique<QTemporaryFile>(QDir(tempDir).filePath(QStringLiteral("QuarvoZip-XXXXXX.tmp")));
     bool ok = work->open();
-    if (!ok) {
+    if (ok && files.isEmpty() && !update) {
+        // libzip writes no archive without entries; say so instead of failing at the copy.
+        ok = false;
+        d.Message(zmNoFiles, QStringLiteral("Keine Dateien zum Komprimieren gefunden: %1").arg(ZipFileName));
+        OnProgress(TZipProgressKind::TotalFiles2Process, QString(), 0);
+        OnProgress(TZipProgressKind::TotalSize2Process, QString(), 0);
+    } else if (!ok) {
         d.Message(
             zmCreateFailed,
             QStringLiteral("Arbeitsdatei in %1 kann nicht angelegt werden: %2").arg(tempDir, work->errorString()));

@@ -122,6 +122,8 @@ void TZipWorkerPool::Release(int i)
     TFileState &state = *FFiles[static_cast<std::size_t>(i)];
     {
         std::lock_guard guard(FLock);
+        if (!state.Done)
+            state.Abandoned = true; // an entry libzip will never read: released once its work is done
         if (state.Released || !state.Done)
             return;
         state.Released = true;
@@ -153,10 +155,14 @@ void TZipWorkerPool::Work()
         TFileState &state = *FFiles[static_cast<std::size_t>(task.File)];
         if (task.Block < 0) {
             PackWhole(state.Packed, compressor);
+            bool abandoned;
             {
                 std::lock_guard guard(FLock);
                 state.Done = true;
+                abandoned = state.Abandoned;
             }
+            if (abandoned)
+                Release(task.File);
         } else {
             TBlock block = PackBlock(state.Packed.File, task.Block, state.Blocks);
             std::lock_guard guard(FLock);

@@ -74,6 +74,7 @@ private:
         TZipPackedFile Packed;
         bool Done = false;
         bool Released = false;
+        bool Abandoned = false;
         qint64 Cost = 0; // held until released (whole files)
         // Large files: blocks done out of order wait here until those before them are in the spill file.
         int Blocks = 0;
