@@ -338,5 +338,9 @@ void TZipWorkerPool::StoreBlock(TFileState &state, int block, TBlock &&result)
             packed.SpillPath.clear();
         }
         state.Done = true;
+        if (state.Abandoned && state.Spill) {
+            state.Released = true;
+            state.Spill->remove();
+        }
     }
 }
