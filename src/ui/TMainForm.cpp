@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -107,6 +108,9 @@ TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
     // Never below 465 x 480, and never so small that a caption is cut off with larger fonts.
     setMinimumSize(QSize(MinWidth, MinHeight).expandedTo(minimumSizeHint()));
     resize(std::max(MinWidth, 620), std::max(MinHeight, 560));
+    // The window opens in the middle of the screen.
+    if (const QScreen *where = screen())
+        move(where->availableGeometry().center() - rect().center());
     if (qApp != nullptr)
         connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitData);
 }

@@ -96,6 +96,14 @@ TEST(MainWindowScreenshotTest, WritesPicturesOfTheMainWindowStatusWindowAndTrayM
     EXPECT_TRUE(grabbed);
     EXPECT_TRUE(form.StatusForm().grab().save(folder + QStringLiteral("/status-window-finished.png")));
     EXPECT_TRUE(form.TrayMenu()->grab().save(folder + QStringLiteral("/tray-menu.png")));
+    // The help window at the options' topic.
+    f.Help.OnShowTopic = nullptr;
+    f.Help.ShowTopic(204);
+    ASSERT_NE(f.Help.Window(), nullptr);
+    QTest::qWait(100);
+    EXPECT_TRUE(f.Help.Window()->grab().save(folder + QStringLiteral("/help-window.png")));
+    f.Help.CloseAll();
+
     for (QMenu *menu : form.menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
         const QString name = menu->title().remove(u'&').remove(u'-');
         if (name.isEmpty())
