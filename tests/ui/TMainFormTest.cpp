@@ -631,3 +631,64 @@ TEST(TMainForm, F1OpensTheTopicOfTheControlInUse)
         EXPECT_EQ(f.Topics.last(), c.Topic);
     }
 }
+
+TEST(TMainForm, ADueSetRunsInTheFirstPassOfTheStartAndAgainOnlyWhenDue)
+{
+    TMainFormFixture f;
+    PrepareTree(f);
+    {
+        auto r = f.Record();
+        r->SelectSet(QStringLiteral("Montag"));
+        TInterval daily = NewIntervalTemplate();
+        daily.Time = DateTime::EncodeTime(9, 0);
+        daily.DailyDays = 0x7F; // every day at 09:00
+        r->SetInterval(daily);
+        r->SetLastBackup(DateTime::Encode(2024, 3, 4, 9, 0, 5)); // yesterday's run; today's 09:00 was missed
+    }
+    TMainForm &form = f.Create(); // "-h": hidden, in the background
+    const QString archive = f.Dir.filePath(QStringLiteral("ziel/B0000.zip"));
+    EXPECT_TRUE(QFile::exists(archive)) << f.Prompts.Texts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(f.Record()->LastBackupOf(QStringLiteral("Montag")), f.Clock.Value);
+    EXPECT_TRUE(form.Hidden());
+    EXPECT_FALSE(form.StatusForm().isVisible());
+    EXPECT_EQ(form.StatusPanel(0), QStringLiteral("AUTO"));
+    EXPECT_EQ(form.StatusPanel(1), QStringLiteral("nächstes Backup: Mittwoch, 6. März 2024 09:00"));
+
+    // Later the same day nothing is due any more.
+    f.Clock.Value = DateTime::Encode(2024, 3, 5, 18, 0, 0);
+    form.TimerBackupTimer();
+    EXPECT_FALSE(QFile::exists(f.Dir.filePath(QStringLiteral("ziel/B0001.zip"))));
+    // The next morning it is.
+    f.Clock.Value = DateTime::Encode(2024, 3, 6, 9, 0, 1);
+    form.TimerBackupTimer();
+    EXPECT_TRUE(QFile::exists(f.Dir.filePath(QStringLiteral("ziel/B0001.zip"))));
+    EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+}
+
+TEST(TMainForm, CancellingARunFromTheStatusWindow)
+{
+    TMainFormFixture f;
+    PrepareTree(f);
+    for (int i = 0; i < 30; ++i)
+        WriteText(f.Dir.filePath(QStringLiteral("quelle/Viele/%1.dat").arg(i)), QByteArray(20000, char('a' + i % 26)));
+    f.Arguments = {QStringLiteral("quarvo-backup")};
+    TMainForm &form = f.Create();
+    TStatusForm &status = form.StatusForm();
+    bool pressed = false;
+    QObject::connect(status.ProgressBar(), &QProgressBar::valueChanged, [&](int value) {
+        if (!pressed && value > 0 && form.Actions().ActionCancelBackup->isEnabled()) {
+            pressed = true;
+            EXPECT_EQ(form.TrayMenu(), form.PopupMenuBackup()); // the run's own tray menu
+            status.ButtonCancel->click();
+        }
+    });
+    form.Actions().ActionExecBackup->trigger();
+    ASSERT_TRUE(pressed);
+    QStringList rows;
+    for (int i = 0; i < status.RowCount(); ++i)
+        rows << QString::number(status.RowImage(i)) + u' ' + status.RowText(i).mid(9);
+    EXPECT_TRUE(rows.contains(QStringLiteral("8 Backup wird abgebrochen..."))) << rows.join(u'|').toStdString();
+    EXPECT_THROW(f.Record()->LastBackupOf(QStringLiteral("Montag")), EQuarvoError); // never backed up
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Title.isEmpty(), false);
+    EXPECT_EQ(status.ButtonState(), 1);
+}
