@@ -221,24 +221,29 @@ TEST_F(ZipMasterTest, TestFindsDamageAndWrongPasswords)
     Zip.OnPasswordError = [](QString &password) { password = QStringLiteral("richtig"); };
     EXPECT_EQ(Zip.Test(), 0);
 
-    // A damaged byte in stored data is found by the checksum.
+    // A damaged byte is found: in stored data by the checksum, in deflated data by the checksum or the inflater.
     Zip.Password.clear();
     Zip.AddOptions = AddDirNames | AddHiddenFiles;
-    Zip.AddCompLevel = 0;
-    QFile::remove(Zip.ZipFileName);
-    ASSERT_EQ(Zip.Add(), 0);
-    QFile file(Zip.ZipFileName);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf("brief Zeile 1000");
-    ASSERT_GT(at, 0);
-    bytes[at] = 'X';
-    file.seek(0);
-    file.write(bytes);
-    file.close();
-    Rec.Messages.clear();
-    EXPECT_EQ(Zip.Test(), 1);
-    EXPECT_TRUE(Rec.HasCode(zmCrcError));
+    Zip.FSpecArgs = {Src(QStringLiteral("brief.txt"))};
+    for (const int level : {0, 9}) {
+        SCOPED_TRACE(level);
+        Zip.AddCompLevel = level;
+        QFile::remove(Zip.ZipFileName);
+        ASSERT_EQ(Zip.Add(), 0);
+        QFile file(Zip.ZipFileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = level == 0 ? bytes.indexOf("brief Zeile 1000") : bytes.size() / 2;
+        ASSERT_GT(at, 0);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+        Rec.Messages.clear();
+        EXPECT_EQ(Zip.Test(), 1);
+        EXPECT_TRUE(Rec.HasCode(zmCrcError) || (level > 0 && Rec.HasCode(zmEntryError)));
+        EXPECT_FALSE(Rec.HasCode(zmPasswordError));
+    }
 }
 
 TEST_F(ZipMasterTest, AFileThatGrowsWhileReadIsReportedAndNotOfferedForDeletion)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <atomic>
@@ -38,6 +39,81 @@ struct TSlot
     int LibzipCode = 0;
     QString Detail;
 };
+
+// Entries up to this size are checked in memory: libzip deciphers, libdeflate inflates and sums.
+constexpr zip_uint64_t InMemoryLimit = 16 * 1024 * 1024;
+
+struct TInflater
+{
+    libdeflate_decompressor *Handle = libdeflate_alloc_decompressor();
+    ~TInflater() { libdeflate_free_decompressor(Handle); }
+};
+
+// Checks a small entry: its stored bytes (deciphered by libzip), inflated at once, against size and checksum.
+// Returns false when the entry needs the streaming path.
+bool TestSmallEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, TSlot &slot,
+                    std::vector<char> &packed, std::vector<char> &plain, TInflater &inflater)
+{
+    zip_stat_t st;
+    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & needed) != needed || st.size > InMemoryLimit ||
+        st.comp_size > InMemoryLimit + 1024 || (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE))
+        return false;
+    zip_file_t *file = zip_fopen_index_encrypted(archive, index, ZIP_FL_COMPRESSED,
+                                                 password.isEmpty() ? nullptr : password.constData());
+    if (file == nullptr) {
+        slot.LibzipCode = zip_error_code_zip(zip_get_error(archive));
+        slot.Code = slot.LibzipCode == ZIP_ER_WRONGPASSWD || slot.LibzipCode == ZIP_ER_NOPASSWD ? zmPasswordError
+                                                                                                : zmEntryError;
+        slot.Detail = QString::fromLocal8Bit(zip_error_strerror(zip_get_error(archive)));
+        zip_error_clear(archive);
+        return true;
+    }
+    packed.resize(static_cast<std::size_t>(st.comp_size) + 1);
+    zip_uint64_t got = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, packed.data() + got, packed.size() - got);
+        if (n < 0) {
+            zip_error_t *error = zip_file_get_error(file);
+            slot.LibzipCode = zip_error_code_zip(error);
+            slot.Code = slot.LibzipCode == ZIP_ER_CRC ? zmCrcError : zmEntryError;
+            slot.Detail = QString::fromLocal8Bit(zip_error_strerror(error));
+            zip_fclose(file);
+            return true;
+        }
+        if (n == 0 || got + static_cast<zip_uint64_t>(n) == packed.size()) {
+            got += static_cast<zip_uint64_t>(n);
+            break;
+        }
+        got += static_cast<zip_uint64_t>(n);
+    }
+    zip_fclose(file);
+
+    const char *data = packed.data();
+    std::size_t length = got;
+    if (st.comp_method == ZIP_CM_DEFLATE) {
+        plain.resize(static_cast<std::size_t>(st.size) + 1);
+        std::size_t actual = 0;
+        const libdeflate_result result =
+            libdeflate_deflate_decompress(inflater.Handle, packed.data(), got, plain.data(), plain.size(), &actual);
+        if (result != LIBDEFLATE_SUCCESS) {
+            // Garbage after a password whose check byte happened to fit looks the same as damaged data.
+            const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
+            slot.LibzipCode = ZIP_ER_ZLIB;
+            slot.Code = encrypted ? zmPasswordError : zmEntryError;
+            slot.Detail = QStringLiteral("beschädigte Daten");
+            return true;
+        }
+        data = plain.data();
+        length = actual;
+    }
+    if (length != st.size || libdeflate_crc32(0, data, length) != st.crc) {
+        slot.LibzipCode = ZIP_ER_CRC;
+        slot.Code = zmCrcError;
+    }
+    slot.Checked.fetch_add(static_cast<qint64>(length), std::memory_order_relaxed);
+    return true;
+}
 
 // Reads one entry to its end; libzip checks the checksum at the end and the password at the start.
 void TestEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, TSlot &slot, std::vector<char> &buffer,
@@ -107,16 +183,20 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
                 int error = 0;
                 TArchive own = OpenArchive(path, error);
                 std::vector<char> buffer(1024 * 1024);
+                std::vector<char> packed;
+                std::vector<char> plain;
+                TInflater inflater;
                 for (;;) {
                     const zip_int64_t i = next.fetch_add(1);
                     if (i >= count || stop.load())
                         break;
                     TSlot &slot = slots[static_cast<std::size_t>(i)];
-                    if (own)
-                        TestEntry(own.get(), static_cast<zip_uint64_t>(i), secret, slot, buffer, stop);
-                    else {
+                    const auto index = static_cast<zip_uint64_t>(i);
+                    if (!own) {
                         slot.Code = zmEntryError;
                         slot.Detail = QStringLiteral("Zipdatei nicht lesbar");
+                    } else if (!TestSmallEntry(own.get(), index, secret, slot, packed, plain, inflater)) {
+                        TestEntry(own.get(), index, secret, slot, buffer, stop);
                     }
                     {
                         std::lock_guard guard(lock);
