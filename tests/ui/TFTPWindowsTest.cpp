@@ -484,3 +484,59 @@ TEST_F(FileManager, CancelAbortsTheTransferAndClosingDisconnects)
     EXPECT_FALSE(Status.isVisible());
     EXPECT_TRUE(Status.OnCancel == nullptr);
 }
+
+TEST(FTPDownloadDlg, DotDotGoesUpAndDotAndLinksAreHidden)
+{
+    auto step = [](const char *expect, const char *reply) {
+        return QJsonObject{{QStringLiteral("expect"), QString::fromLatin1(expect)},
+                           {QStringLiteral("reply"), QString::fromLatin1(reply)}};
+    };
+    auto list = [](const char *lines) {
+        return QJsonObject{{QStringLiteral("expect"), QStringLiteral("LIST")},
+                           {QStringLiteral("reply"), QStringLiteral("150 hier")},
+                           {QStringLiteral("data"), QString::fromLatin1(lines)},
+                           {QStringLiteral("then"), QStringLiteral("226 fertig")}};
+    };
+    const QJsonObject pasv{{QStringLiteral("expect"), QStringLiteral("PASV")},
+                           {QStringLiteral("pasv"), QStringLiteral("paren")}};
+    const QJsonArray script{
+        QJsonObject{{QStringLiteral("send"), QStringLiteral("220 hallo")}},
+        step("USER backup", "230 ok"),
+        step("TYPE I", "200 ok"),
+        step("NOOP", "200 ok"),
+        step("PWD", "257 \"/home\""),
+        step("TYPE A", "200 ok"),
+        pasv,
+        list("drwxr-xr-x 2 u g 0 Jan 01 2024 .\r\n"
+             "drwxr-xr-x 2 u g 0 Jan 01 2024 ..\r\n"
+             "lrwxrwxrwx 1 u g 5 Jan 01 2024 zeiger -> a.zip\r\n"
+             "-rw-r--r-- 1 u g 5 Jan 01 2024 a.zip\r\n"),
+        step("TYPE I", "200 ok"),
+        step("PWD", "257 \"/home\""),
+        step("PWD", "257 \"/home\""),
+        step("PWD", "257 \"/home\""),
+        step("CWD /home/..", "250 ok"),
+        step("TYPE A", "200 ok"),
+        pasv,
+        list("drwxr-xr-x 2 u g 0 Jan 01 2024 home\r\n"),
+        step("TYPE I", "200 ok"),
+        step("PWD", "257 \"/\""),
+    };
+    ScriptedFtpServer server(script);
+    ASSERT_NE(server.Port(), 0);
+    TRecordingPrompts prompts;
+    TFTPStatusDlg status;
+    TFTPClient client;
+    Prepare(client, server.Port());
+    TFTPDownloadDlg dlg(prompts, status);
+    dlg.SetClient(client);
+    dlg.ButtonConnect->click();
+    EXPECT_EQ(RowNames(dlg), (QStringList{QStringLiteral(".."), QStringLiteral("a.zip")}))
+        << status.DetailLines().join(u'\n').toStdString();
+    Select(dlg, {QStringLiteral("..")});
+    dlg.OpenFocusedRow();
+    EXPECT_EQ(RowNames(dlg), QStringList{QStringLiteral("home")});
+    EXPECT_EQ(dlg.LabelDirectory->text(), QStringLiteral("/"));
+    dlg.close();
+    EXPECT_TRUE(server.Received().contains(QStringLiteral("CWD /home/..")));
+}
