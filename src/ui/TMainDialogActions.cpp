@@ -99,7 +99,12 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     FRegistry.SetKeyPath(TVersion1Import::KeyPath());
 }
 
-TMainDialogActions::~TMainDialogActions() = default;
+TMainDialogActions::~TMainDialogActions()
+{
+    // The status window outlives this object (both belong to the main window); it must forget the client first.
+    if (FStatus)
+        FStatus->AttachClient(nullptr);
+}
 
 void TMainDialogActions::AttachRun()
 {
