@@ -6,7 +6,9 @@
 int main(int argc, char **argv)
 {
     QuarvoTest::PinEnvironment();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Windows stay off the screen, except when pictures of them are wanted on a (virtual) display.
+    if (!qEnvironmentVariableIsSet("QUARVO_SCREENSHOT_DIR"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
