@@ -141,11 +141,20 @@ void TBackup::ZipSpan(const QString &fileName, bool erase)
     DoZip(fileName, AddDirNames | AddHiddenFiles | (erase ? AddDiskSpanErase : AddDiskSpan));
 }
 
-void TBackup::ZipUpdate(const QString &fileName)
+void TBackup::ZipUpdate(const QString &fileName, const QString &baseName)
 {
-    const bool exists = QFileInfo::exists(FDestDir + u'/' + fileName);
+    const QString base = FDestDir + u'/' + (baseName.isEmpty() ? fileName : baseName);
+    const bool exists = QFileInfo::exists(base);
     const bool cdRom = IsCdRom && IsCdRom(FDestDir);
+    struct Source
+    {
+        TZipMaster &Zip;
+        ~Source() { Zip.UpdateSource.clear(); }
+    } source{*FZipMaster};
+    FZipMaster->UpdateSource = baseName.isEmpty() ? QString() : base;
     DoZip(fileName, AddDirNames | AddHiddenFiles | (exists && !cdRom ? AddUpdate : 0u));
+    if (!baseName.isEmpty() && QFileInfo::exists(FDestDir + u'/' + fileName))
+        QFile::remove(base);
 }
 
 void TBackup::Raise(TBackupEventKind kind, const QString &fileName)

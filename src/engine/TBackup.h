@@ -86,7 +86,9 @@ public:
     // File names without a path; the archive is DestDir + "/" + file name.
     void ZipNew(const QString &fileName);
     void ZipSpan(const QString &fileName, bool erase);
-    void ZipUpdate(const QString &fileName);
+    // baseName, when given, is the archive to update under another name (the parked oldest of a rotation); it is
+    // removed once the updated archive is in place as fileName, and left untouched otherwise.
+    void ZipUpdate(const QString &fileName, const QString &baseName = QString());
     void Cancel();
 
     static int DllVersion();

@@ -63,16 +63,24 @@ void TBackupNaming::Rename(int from, int to) const
 
 QString TBackupNaming::NextBackupName() const
 {
+    RepairParkedArchive();
     const int slot = FindSlot();
     const QString name = BackupName(slot);
     if (!Exists(name))
         return QFileInfo(name).fileName();
     const QString oldest = BackupName(0);
-    if (!QFile::remove(oldest))
-        throw EQuarvoError(QStringLiteral("Die älteste Sicherung \"%1\" konnte nicht gelöscht werden.")
-                               .arg(QDir::toNativeSeparators(oldest)));
+    const QString deleteFailed = QStringLiteral("Die älteste Sicherung \"%1\" konnte nicht gelöscht werden.");
+    if (!QFileInfo(oldest).isFile())
+        throw EQuarvoError(deleteFailed.arg(QDir::toNativeSeparators(oldest)));
+    // The oldest is parked rather than deleted first: a run that dies between the renames leaves a series that the
+    // next run puts back in order, instead of a gap that a newer archive would fill out of turn.
+    if (!QFile::rename(oldest, BackupName(ParkingNumber)))
+        throw EQuarvoError(deleteFailed.arg(QDir::toNativeSeparators(oldest)));
     for (int j = 1; j < FMaxCount; ++j)
         Rename(j, j - 1);
+    const QString parked = BackupName(ParkingNumber);
+    if (!QFile::remove(parked))
+        throw EQuarvoError(deleteFailed.arg(QDir::toNativeSeparators(parked)));
     const QString newest = BackupName(FMaxCount - 1);
     // Whatever still holds the name after the rotation is never overwritten or added to.
     if (Exists(newest))
@@ -84,8 +92,10 @@ QString TBackupNaming::NextBackupName() const
 
 void TBackupNaming::RepairParkedArchive() const
 {
-    // A parked archive is the oldest one of a rotation that was interrupted between its renames. The rotation is
-    // undone: the archives in front of the first gap move up by one and the parked one becomes number 0 again.
+    // A parked archive is the oldest one of a rotation that did not finish. While the series has a gap, the new
+    // archive never reached its place: the rotation is undone, the archives in front of the first gap move up by one
+    // and the parked one becomes number 0 again. Without a gap the new archive is in place and the parked one is
+    // what the rotation had already given up.
     const QString parked = BackupName(ParkingNumber);
     if (!Exists(parked))
         return;
@@ -98,15 +108,10 @@ void TBackupNaming::RepairParkedArchive() const
         Rename(ParkingNumber, 0);
         return;
     }
-    // No gap in the series: keep the parked archive beside it, outside the numbers the series uses.
-    for (int n = FMaxCount; n < ParkingNumber; ++n) {
-        if (!Exists(BackupName(n))) {
-            Rename(ParkingNumber, n);
-            return;
-        }
-    }
+    if (QFileInfo(parked).isFile() && QFile::remove(parked))
+        return;
     throw EQuarvoError(QStringLiteral("Die Datei \"%1\" ist von einer unterbrochenen Sicherung übrig und kann nicht "
-                                      "eingeordnet werden.")
+                                      "gelöscht werden.")
                            .arg(QDir::toNativeSeparators(parked)));
 }
 
@@ -117,9 +122,15 @@ QString TBackupNaming::NextUpdateName() const
     const QString name = BackupName(slot);
     if (!Exists(name))
         return QFileInfo(name).fileName();
+    // The oldest stays parked until its updated copy is in place under the newest number (see ParkedName).
     Rename(0, ParkingNumber);
     for (int j = 1; j < FMaxCount; ++j)
         Rename(j, j - 1);
-    Rename(ParkingNumber, FMaxCount - 1);
     return QFileInfo(BackupName(FMaxCount - 1)).fileName();
+}
+
+QString TBackupNaming::ParkedName() const
+{
+    const QString parked = BackupName(ParkingNumber);
+    return Exists(parked) ? QFileInfo(parked).fileName() : QString();
 }

@@ -17,8 +17,12 @@ public:
     // Returns the file name only. Throws EQuarvoError when the series cannot be rotated or the name is still taken.
     QString NextBackupName() const;
     // Name of the archive to update: the oldest, rotated to the newest number when the series is full. A parked
-    // archive left by an interrupted rotation is put back first. Returns the file name only.
+    // archive left by an interrupted rotation is put back first. Returns the file name only. When the series was
+    // rotated, the oldest waits under ParkedName() until its updated copy is in place; whoever writes that copy
+    // removes the parked file afterwards.
     QString NextUpdateName() const;
+    // File name of the parked archive (number 9999), or empty when there is none.
+    QString ParkedName() const;
     // The name of a spanned archive: number 0, file name only.
     QString SpanName() const;
 

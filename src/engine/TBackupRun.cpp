@@ -245,8 +245,10 @@ void TBackupRun::Steps(bool Automatic)
         const TBackupNaming naming(set);
         if (set.Span())
             FBackup->ZipSpan(naming.SpanName(), set.SpanErase());
-        else if (set.UseOldBackup())
-            FBackup->ZipUpdate(naming.NextUpdateName());
+        else if (set.UseOldBackup()) {
+            const QString name = naming.NextUpdateName();
+            FBackup->ZipUpdate(name, naming.ParkedName());
+        }
         else
             FBackup->ZipNew(naming.NextBackupName());
     }

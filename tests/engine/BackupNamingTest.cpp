@@ -94,47 +94,57 @@ TEST_F(BackupNaming, NewBackupsFillGapsThenRotateOutTheOldest)
     }
 }
 
-TEST_F(BackupNaming, UpdateRotatesTheOldestToTheNewestAndRepairsAnInterruptedRotation)
+// Files given as "name=content"; a rotation is followed by the contents moving between the names.
+TEST_F(BackupNaming, UpdateParksTheOldestAndRepairsAnInterruptedRotation)
 {
     struct Case
     {
         const char *What;
         int MaxCount;
-        std::initializer_list<int> Before;
-        std::initializer_list<int> Parked; // content of B9999.zip, if any
+        QStringList Before;
+        QString Returned;
         QStringList After;
     };
-    const QStringList rotated{QStringLiteral("B0000.zip=1"), QStringLiteral("B0001.zip=2"),
-                              QStringLiteral("B0002.zip=0")};
+    const auto f = [](const char *text) { return QString::fromLatin1(text); };
+    // The oldest waits parked under number 9999 until its updated copy is in place.
+    const QStringList rotated{f("B0000.zip=1"), f("B0001.zip=2"), f("B9999.zip=0")};
     const Case cases[] = {
-        {"free slot", 3, {0}, {}, {QStringLiteral("B0000.zip=0")}},
-        {"full", 3, {0, 1, 2}, {}, rotated},
-        {"one", 1, {0}, {}, {QStringLiteral("B0000.zip=0")}},
-        // Killed after parking the oldest, in the middle of moving down, and before the last rename.
-        {"parked", 3, {1, 2}, {0}, rotated},
-        {"half moved", 3, {0, 2}, {0}, rotated},
-        {"all moved", 3, {0, 1}, {0}, rotated},
+        {"free slot", 3, {f("B0000.zip=0")}, f("B0001.zip"), {f("B0000.zip=0")}},
+        {"full", 3, {f("B0000.zip=0"), f("B0001.zip=1"), f("B0002.zip=2")}, f("B0002.zip"), rotated},
+        {"one", 1, {f("B0000.zip=0")}, f("B0000.zip"), {f("B9999.zip=0")}},
+        // Killed after parking the oldest, in the middle of moving down, after the last move: the rotation is
+        // undone and done again.
+        {"parked", 3, {f("B0001.zip=1"), f("B0002.zip=2"), f("B9999.zip=0")}, f("B0002.zip"), rotated},
+        {"half moved", 3, {f("B0000.zip=1"), f("B0002.zip=2"), f("B9999.zip=0")}, f("B0002.zip"), rotated},
+        {"all moved", 3, {f("B0000.zip=1"), f("B0001.zip=2"), f("B9999.zip=0")}, f("B0002.zip"), rotated},
+        // Killed after the updated copy was in place: the parked one is what that rotation gave up.
+        {"copy in place",
+         3,
+         {f("B0000.zip=1"), f("B0001.zip=2"), f("B0002.zip=3"), f("B9999.zip=0")},
+         f("B0002.zip"),
+         {f("B0000.zip=2"), f("B0001.zip=3"), f("B9999.zip=1")}},
     };
     for (const Case &c : cases) {
         QDir(Dest()).removeRecursively();
         Bind(c.MaxCount);
-        // "half moved": 1 has already become 0, so the file named 0 holds the former 1.
-        if (std::string(c.What) == "half moved") {
-            WriteFile(Path(QStringLiteral("B0000.zip")), "1");
-            WriteFile(Path(QStringLiteral("B0002.zip")), "2");
-        } else if (std::string(c.What) == "all moved") {
-            WriteFile(Path(QStringLiteral("B0000.zip")), "1");
-            WriteFile(Path(QStringLiteral("B0001.zip")), "2");
-        } else {
-            Series(c.Before);
-        }
-        for (const int n : c.Parked)
-            WriteFile(Path(QStringLiteral("B9999.zip")), QByteArray::number(n));
-        const QString expected =
-            std::string(c.What) == "free slot" ? QStringLiteral("B0001.zip") : c.After.last().left(9);
-        EXPECT_EQ(TBackupNaming(Record).NextUpdateName(), expected) << c.What;
+        for (const QString &file : c.Before)
+            WriteFile(Path(file.section(u'=', 0, 0)), file.section(u'=', 1).toLatin1());
+        const TBackupNaming naming(Record);
+        EXPECT_EQ(naming.NextUpdateName(), c.Returned) << c.What;
         EXPECT_EQ(Contents(), c.After) << c.What;
+        EXPECT_EQ(naming.ParkedName(), c.After.last().startsWith(u"B9999") ? f("B9999.zip") : QString()) << c.What;
     }
+}
+
+TEST_F(BackupNaming, ANewBackupAfterAnInterruptedRotationKeepsTheSeriesInOrder)
+{
+    Bind(3);
+    // Killed after parking the oldest and moving one archive down.
+    WriteFile(Path(QStringLiteral("B0000.zip")), "1");
+    WriteFile(Path(QStringLiteral("B0002.zip")), "2");
+    WriteFile(Path(QStringLiteral("B9999.zip")), "0");
+    EXPECT_EQ(TBackupNaming(Record).NextBackupName(), QStringLiteral("B0002.zip"));
+    EXPECT_EQ(Contents(), (QStringList{QStringLiteral("B0000.zip=1"), QStringLiteral("B0001.zip=2")}));
 }
 
 TEST_F(BackupNaming, ANameStillTakenAfterTheRotationIsAnError)

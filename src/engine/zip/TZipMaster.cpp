@@ -333,7 +333,8 @@ int TZipMaster::Add()
     d.SpannedFor.clear();
 
     const bool span = (AddOptions & (AddDiskSpan | AddDiskSpanErase)) != 0;
-    const bool update = !span && (AddOptions & AddUpdate) != 0 && QFileInfo(ZipFileName).isFile();
+    const QString base = UpdateSource.isEmpty() ? ZipFileName : UpdateSource;
+    const bool update = !span && (AddOptions & AddUpdate) != 0 && QFileInfo(base).isFile();
     d.TraceLine(QStringLiteral("%1: %2").arg(update ? QStringLiteral("Aktualisiere") : QStringLiteral("Erstelle"),
                                              ZipFileName));
 
@@ -364,9 +365,9 @@ int TZipMaster::Add()
         work->close();
         if (update) {
             QFile::remove(work->fileName());
-            ok = QFile::copy(ZipFileName, work->fileName());
+            ok = QFile::copy(base, work->fileName());
             if (!ok)
-                d.Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden").arg(ZipFileName));
+                d.Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden").arg(base));
         }
         if (ok)
             ok = d.BuildArchive(work->fileName(), update, files);

@@ -77,6 +77,8 @@ public:
     unsigned AddOptions = 0; // TZipAddOption flags
     QString TempDir;         // the archive is built here first, then copied to ZipFileName; empty: system temp folder
     bool Trace = false;      // report the steps as messages with code 0
+    // With AddUpdate: the archive whose entries are kept, when it is not ZipFileName itself; it is only read.
+    QString UpdateSource;
 
     TProgressEvent OnProgress = [](TZipProgressKind, const QString &, qint64) {};
     TMessageEvent OnMessage = [](int, const QString &) {};
