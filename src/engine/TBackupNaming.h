@@ -23,13 +23,15 @@ public:
     QString NextUpdateName() const;
     // File name of the parked archive (number 9999), or empty when there is none.
     QString ParkedName() const;
+    // Puts a parked archive back: while the series has a gap the rotation is undone, otherwise the parked archive
+    // (already given up by a finished rotation) is deleted. Nothing happens without a parked archive.
+    void RepairParkedArchive() const;
     // The name of a spanned archive: number 0, file name only.
     QString SpanName() const;
 
 private:
     int FindSlot() const;
     void Rename(int from, int to) const;
-    void RepairParkedArchive() const;
 
     QString FDirectory;
     QString FBaseName;

@@ -247,7 +247,14 @@ void TBackupRun::Steps(bool Automatic)
             FBackup->ZipSpan(naming.SpanName(), set.SpanErase());
         else if (set.UseOldBackup()) {
             const QString name = naming.NextUpdateName();
-            FBackup->ZipUpdate(name, naming.ParkedName());
+            // An update that did not put its archive in place leaves the series as it was before the rotation.
+            try {
+                FBackup->ZipUpdate(name, naming.ParkedName());
+            } catch (...) {
+                naming.RepairParkedArchive();
+                throw;
+            }
+            naming.RepairParkedArchive();
         }
         else
             FBackup->ZipNew(naming.NextBackupName());

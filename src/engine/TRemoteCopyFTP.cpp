@@ -144,13 +144,24 @@ void TRemoteCopyFTP::Transfer(const QString &workingFile, const QString &remoteN
 
 bool TRemoteCopyFTP::RemoteFileExists(const QString &name)
 {
+    const QString probe = name + QLatin1Char('#');
     try {
-        FClient.RenameRemoteFile(name, name + QLatin1Char('#'));
-        FClient.RenameRemoteFile(name + QLatin1Char('#'), name);
-        return true;
+        FClient.RenameRemoteFile(name, probe);
+    } catch (const EQuarvoError &) {
+        // A probe of an earlier run may have been cut off between its two renames; its archive comes back.
+        try {
+            FClient.RenameRemoteFile(probe, name);
+            return true;
+        } catch (const EQuarvoError &) {
+            return false;
+        }
+    }
+    try {
+        FClient.RenameRemoteFile(probe, name);
     } catch (const EQuarvoError &) {
         return false;
     }
+    return true;
 }
 
 QString TRemoteCopyFTP::NextRemoteName(const TCustomBackupFile &set)
@@ -158,13 +169,30 @@ QString TRemoteCopyFTP::NextRemoteName(const TCustomBackupFile &set)
     const TBackupNaming naming(set);
     const int maxCount = set.MaxCount();
     const auto name = [&](int n) { return FileNamePart(naming.BackupName(n)); };
+    // The oldest archive is parked under number 9999 while the others move down and is deleted last, so a run cut
+    // off in between leaves a series that the next run puts back in order (never a gap a newer archive would fill
+    // out of turn).
+    const QString parked = name(9999);
+    if (RemoteFileExists(parked)) {
+        int gap = 0;
+        while (gap < maxCount && RemoteFileExists(name(gap)))
+            ++gap;
+        if (gap < maxCount) {
+            for (int k = gap - 1; k >= 0; --k)
+                FClient.RenameRemoteFile(name(k), name(k + 1));
+            FClient.RenameRemoteFile(parked, name(0));
+        } else {
+            FClient.DeleteRemoteFile(parked);
+        }
+    }
     int i = 0;
     while (RemoteFileExists(name(i)) && i < maxCount - 1)
         ++i;
     if (!RemoteFileExists(name(i)))
         return name(i);
-    FClient.DeleteRemoteFile(name(0));
+    FClient.RenameRemoteFile(name(0), parked);
     for (int j = 1; j <= maxCount - 1; ++j)
         FClient.RenameRemoteFile(name(j), name(j - 1));
+    FClient.DeleteRemoteFile(parked);
     return name(maxCount - 1);
 }

@@ -124,6 +124,39 @@ TEST_F(RemoteCopyFTP, GapAndDirectory)
     EXPECT_EQ(RemoteNames(ServerRoot.path()), QStringList());
 }
 
+TEST_F(RemoteCopyFTP, ASeriesLeftByAnInterruptedRunIsPutBackInOrder)
+{
+    struct Case
+    {
+        const char *What;
+        QStringList Before; // "name=content" on the server
+        QStringList After;
+    };
+    const auto f = [](const char *text) { return QString::fromLatin1(text); };
+    const Case cases[] = {
+        // Cut off after parking the oldest and moving one archive down.
+        {"parked", {f("B0000.zip=1"), f("B0002.zip=2"), f("B9999.zip=0")},
+         {f("B0000.zip=1"), f("B0001.zip=2"), f("B0002.zip=neu")}},
+        // Cut off after the moves, before the parked one was deleted.
+        {"moved", {f("B0000.zip=1"), f("B0001.zip=2"), f("B9999.zip=0")},
+         {f("B0000.zip=1"), f("B0001.zip=2"), f("B0002.zip=neu")}},
+        // Cut off between the two renames of an existence probe.
+        {"probe", {f("B0000.zip=0"), f("B0001.zip#=1")}, {f("B0000.zip=0"), f("B0001.zip=1"), f("B0002.zip=neu")}},
+    };
+    Bind({});
+    for (const Case &c : cases) {
+        for (const QString &name : RemoteNames(ServerRoot.path()))
+            QFile::remove(ServerRoot.filePath(name));
+        for (const QString &file : c.Before)
+            WriteFile(ServerRoot.filePath(file.section(u'=', 0, 0)), file.section(u'=', 1).toLatin1());
+        UploadRun("neu");
+        QStringList after;
+        for (const QString &name : RemoteNames(ServerRoot.path()))
+            after << name + u'=' + QString::fromLatin1(ReadFile(ServerRoot.filePath(name)));
+        EXPECT_EQ(after, c.After) << c.What;
+    }
+}
+
 TEST_F(RemoteCopyFTP, FailedLegDisconnectsAndDropsWorkingFile)
 {
     Bind({QStringLiteral("FTPDirectory=gibt-es-nicht")});
@@ -177,8 +210,12 @@ TEST_F(RemoteCopyFTP, IncompleteUploadNeverEntersTheSeries)
                      step(QStringLiteral("USER backup"), QStringLiteral("331 pw")),
                      step(QStringLiteral("PASS geheim"), QStringLiteral("230 ok")),
                      step(QStringLiteral("TYPE I"), QStringLiteral("200 ok")),
+                     step(QStringLiteral("RNFR B9999.zip"), QStringLiteral("550 No such file")),
+                     step(QStringLiteral("RNFR B9999.zip#"), QStringLiteral("550 No such file")),
                      step(QStringLiteral("RNFR B0000.zip"), QStringLiteral("550 No such file")),
+                     step(QStringLiteral("RNFR B0000.zip#"), QStringLiteral("550 No such file")),
                      step(QStringLiteral("RNFR B0000.zip"), QStringLiteral("550 No such file")),
+                     step(QStringLiteral("RNFR B0000.zip#"), QStringLiteral("550 No such file")),
                      QJsonObject{{QStringLiteral("expect"), QStringLiteral("PASV")},
                                  {QStringLiteral("pasv"), QStringLiteral("paren")}},
                      QJsonObject{{QStringLiteral("expect"), QStringLiteral("STOR B0000.zip.part")},
@@ -200,7 +237,9 @@ TEST_F(RemoteCopyFTP, IncompleteUploadNeverEntersTheSeries)
     }
     EXPECT_FALSE(Client.IsConnected());
     EXPECT_EQ(peer.Received().mid(3),
-              (QStringList{QStringLiteral("RNFR B0000.zip"), QStringLiteral("RNFR B0000.zip"), QStringLiteral("PASV"),
+              (QStringList{QStringLiteral("RNFR B9999.zip"), QStringLiteral("RNFR B9999.zip#"),
+                           QStringLiteral("RNFR B0000.zip"), QStringLiteral("RNFR B0000.zip#"),
+                           QStringLiteral("RNFR B0000.zip"), QStringLiteral("RNFR B0000.zip#"), QStringLiteral("PASV"),
                            QStringLiteral("STOR B0000.zip.part"), QStringLiteral("DATA 10"),
                            QStringLiteral("SIZE B0000.zip.part"), QStringLiteral("DELE B0000.zip.part")}));
 }

@@ -203,7 +203,7 @@ class Harness:
         print("FAULT", name, text, flush=True)
 
     # -- checks --------------------------------------------------------------------------------------------------
-    def check(self, name, ini_before, moved_check):
+    def check(self, name, ini_before, moved_check, pending=None):
         try:
             ini = read_ini(self.ini)
         except (Faults, UnicodeDecodeError) as e:
@@ -235,6 +235,9 @@ class Harness:
             tokens.append((int(match.group(1)), archive_token(path), path))
         done = self.finished[name]
         present = [t for _, t, _ in sorted(tokens)]
+        # A run killed after its archive was in place made a member of the series like any other.
+        if pending and pending in present and pending not in done:
+            done.append(pending)
         if name != "Move":
             must = done[-(MAXCOUNT - 1):] if MAXCOUNT > 1 else []
             for token in must:
@@ -292,7 +295,7 @@ class Harness:
             self.finished[name].append(token)
         elif code not in (-9, 1) and code != -signal.SIGKILL:
             self.fault(name, "killed run ended with %s: %s" % (code, output[-500:]))
-        self.check(name, before, name == "Move")
+        self.check(name, before, name == "Move", pending=token)
 
         token = "run-%05d-next" % number
         self.prepare(name, token)
