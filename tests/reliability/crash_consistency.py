@@ -86,7 +86,7 @@ def archive_token(path):
     with zipfile.ZipFile(path) as z:
         for name in z.namelist():
             if name.endswith("/marker.txt"):
-                return z.read(name).decode()
+                return z.read(name).decode().split("\n")[0].strip()
     return None
 
 
@@ -163,8 +163,11 @@ class Harness:
         src = self.src(name)
         if name == "Move" and sum(len(f) for _, _, f in os.walk(src)) < 20:
             make_tree(src, self.rng, 40)
+        # The marker's size differs from run to run: an update takes a file of equal size and the same two-second
+        # time stamp as unchanged.
+        self.marker_size = getattr(self, "marker_size", 0) + 1
         with open(os.path.join(src, "marker.txt"), "w") as f:
-            f.write(token)
+            f.write(token.ljust(20) + "\n" + "." * self.marker_size)
         # A file that changes from run to run so updates have something to do.
         with open(os.path.join(src, "d0", "changing.txt"), "w") as f:
             f.write(token * self.rng.randint(1, 2000))
@@ -234,14 +237,16 @@ class Harness:
                 continue
             tokens.append((int(match.group(1)), archive_token(path), path))
         done = self.finished[name]
-        present = [t for _, t, _ in sorted(tokens)]
+        # Number 9999 is where the oldest waits while the series rotates; it is kept, but outside the order.
+        present = [t for n, t, _ in sorted(tokens) if n != 9999]
+        parked = [t for n, t, _ in tokens if n == 9999]
         # A run killed after its archive was in place made a member of the series like any other.
         if pending and pending in present and pending not in done:
             done.append(pending)
         if name != "Move":
             must = done[-(MAXCOUNT - 1):] if MAXCOUNT > 1 else []
             for token in must:
-                if token not in present:
+                if token not in present + parked:
                     self.fault(name, "archive of run %s lost (series %s)" % (token, present))
             order = [done.index(t) for t in present if t in done]
             if order != sorted(order):
