@@ -112,9 +112,11 @@ class FtpServer:
 
 class Harness:
     def __init__(self, args):
-        self.cli = os.path.abspath(args.cli)
         self.rng = random.Random(args.seed)
         self.base = tempfile.mkdtemp(prefix="quarvo-crash-")
+        # A private copy: a rebuild during the rounds must not change the program under test.
+        self.cli = os.path.join(self.base, "quarvo-backup-cli")
+        shutil.copy2(args.cli, self.cli)
         self.keep = args.keep
         self.faults = []
         self.ini = os.path.join(self.base, "Backup.ini")
@@ -312,6 +314,9 @@ class Harness:
             self.fault(name, "run after the kill ended with %d:\n%s" % (code, output[-1500:]))
         else:
             self.finished[name].append(token)
+            left = [f for f in os.listdir(self.tmp) if f.startswith("QuarvoZip-") or f == "QBackup.tmp"]
+            if left:
+                self.fault(name, "work files left in the temporary folder: %s" % left)
         self.check(name, before, name == "Move")
         return kill, killed_code
 

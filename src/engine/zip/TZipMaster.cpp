@@ -7,6 +7,7 @@
 #include "engine/zip/TZipSourceObserver.h"
 #include "engine/zip/TZipSpanMedium.h"
 #include "engine/zip/TZipSplitWriter.h"
+#include "engine/zip/TZipWorkFolder.h"
 #include "engine/zip/TZipWorkerPool.h"
 
 #include <QDir>
@@ -52,6 +53,8 @@ public:
 
     std::shared_ptr<TZipSpanMedium> Medium = std::make_shared<TZipDiskMedium>();
     // A spanned archive's volumes may lie on media no longer in the drive; its test reads the copy that was split.
+    // Declared first so the copy is gone before the folder is released.
+    std::unique_ptr<TZipWorkFolder> SpannedFolder;
     std::unique_ptr<QTemporaryFile> SpannedCopy;
     QString SpannedFor;
 
@@ -330,6 +333,7 @@ int TZipMaster::Add()
     d.StoredPaths.clear();
     d.FailedEntries.clear();
     d.SpannedCopy.reset();
+    d.SpannedFolder.reset();
     d.SpannedFor.clear();
 
     const bool span = (AddOptions & (AddDiskSpan | AddDiskSpanErase)) != 0;
@@ -347,7 +351,8 @@ int TZipMaster::Add()
     const QList<TZipSourceFile> files = specs.Expand(FSpecArgs);
 
     const QString tempDir = TempDir.isEmpty() || !QFileInfo(TempDir).isDir() ? QDir::tempPath() : TempDir;
-    auto work = std::make_unique<QTemporaryFile>(QDir(tempDir).filePath(QStringLiteral("QuarvoZip-XXXXXX.tmp")));
+    auto workFolder = std::make_unique<TZipWorkFolder>(tempDir);
+    auto work = std::make_unique<QTemporaryFile>(QDir(tempDir).filePath(TZipWorkFolder::WorkPrefix + QStringLiteral("XXXXXX.tmp")));
     bool ok = work->open();
     if (ok && files.isEmpty() && !update) {
         // libzip writes no archive without entries; say so instead of failing at the copy.
@@ -384,6 +389,7 @@ int TZipMaster::Add()
         ok = span ? d.SpanToPlace(work->fileName()) : d.CopyToPlace(work->fileName());
         if (ok && span) {
             d.SpannedCopy = std::move(work);
+            d.SpannedFolder = std::move(workFolder);
             d.SpannedFor = ZipFileName;
         }
     }
