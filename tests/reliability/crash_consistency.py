@@ -162,6 +162,12 @@ class Harness:
 
     # -- one run -------------------------------------------------------------------------------------------------
     def prepare(self, name, token):
+        if name == "Fern" and self.server.proc.poll() is not None:
+            # The test server ends itself after a few minutes; a long series of rounds starts it again.
+            self.server = FtpServer(self.ftp_root)
+            sections = read_ini(self.ini)
+            sections["Fern"]["FTPPort"] = str(self.server.port)
+            write_ini(self.ini, sections)
         src = self.src(name)
         if name == "Move" and sum(len(f) for _, _, f in os.walk(src)) < 20:
             make_tree(src, self.rng, 40)
@@ -292,7 +298,7 @@ class Harness:
         if name == "Move":
             self.snapshot_sources(name)
         before = read_ini(self.ini)
-        if self.rng.random() < 0.5 and name in self.durations:
+        if name in self.durations and (not SYSCALLS or self.rng.random() < 0.5):
             kill = ("time", self.rng.uniform(0.0, self.durations[name] * 1.1))
         else:
             kill = ("syscall", self.rng.choice(SYSCALLS), self.rng.randint(1, 400))
