@@ -17,7 +17,7 @@ TEST(FuzzCorpus, EveryKeptInputIsReadWithoutHarm)
         const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
         EXPECT_FALSE(files.isEmpty()) << target.Name;
         for (const QString &file : files) {
-            SCOPED_TRACE((name + u'/' + file).toStdString());
+            SCOPED_TRACE(QString(name + u'/' + file).toStdString());
             QFile input(corpus.filePath(file));
             ASSERT_TRUE(input.open(QIODevice::ReadOnly));
             const QByteArray bytes = input.readAll();
