@@ -109,6 +109,7 @@ TEST_F(ZipSpanTest, SplitsOntoSeveralMediaThatIndependentToolsJoin)
             EXPECT_TRUE(prompt.Text.contains(QStringLiteral("Datenträger"))) << prompt.Text.toStdString();
         }
         EXPECT_EQ(Zip.Test(), 0);
+        EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
 
         const QString last = Gather();
         QFile first(Root.filePath(QStringLiteral("Regal/B0000.z01")));

@@ -439,6 +439,9 @@ int TZipMaster::Test()
     tester.OnError = [&d](int code, const QString &text) { d.Message(code, text); };
     tester.OnPasswordError = [this](QString &password) { OnPasswordError(password); };
     tester.Run(path, ZipFileName, Password);
+    // The copy of a spanned archive served its test; it may be large.
+    d.SpannedCopy.reset();
+    d.SpannedFor.clear();
     OnProgress(TZipProgressKind::EndOfBatch, QString(), 0);
     return d.Errors;
 }

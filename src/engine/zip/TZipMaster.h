@@ -95,6 +95,8 @@ public:
     // Writes or updates ZipFileName from FSpecArgs. Returns the number of errors reported (0: all files stored).
     int Add();
     // Tests every entry of ZipFileName (checksum, with Password). Returns the number of errors reported.
+    // Right after a spanned Add it reads the archive as it was split, since the earlier volumes may be on media no
+    // longer in the drive; split volumes on their own cannot be tested.
     int Test();
     // Ends the current operation early; it reports zmCancelled. Safe to call from a progress or message handler.
     void Cancel();
