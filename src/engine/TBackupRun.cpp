@@ -118,7 +118,7 @@ void TBackupRun::RunBackup(bool Automatic)
 
     QString error;
     try {
-        Steps(Automatic);
+        Steps();
     } catch (const EQuarvoError &e) {
         error = e.Message();
     } catch (const std::exception &e) {
@@ -161,9 +161,8 @@ void TBackupRun::RunBackup(bool Automatic)
         FView.SetButtonState(1);
 }
 
-void TBackupRun::Steps(bool Automatic)
+void TBackupRun::Steps()
 {
-    (void)Automatic;
     TCustomBackupFile &set = *FRecord;
     FView.AddMessage(skInformation, QStringLiteral("Start Backup"));
     const QString destDir = set.DestDir();
@@ -196,7 +195,8 @@ void TBackupRun::Steps(bool Automatic)
     FView.ProcessMessages();
 
     const QString settingsFile = set.FileName();
-    if (!set.MoveFiles())
+    const bool moveFiles = set.MoveFiles();
+    if (!moveFiles)
         files.AddFile(settingsFile);
 
     const QString settingsFolder = QFileInfo(settingsFile).absolutePath();
@@ -224,15 +224,15 @@ void TBackupRun::Steps(bool Automatic)
     }
 
     FBackup->SetPassword(set.Password());
-    FBackup->MoveFiles = set.MoveFiles();
+    FBackup->MoveFiles = moveFiles;
     FBackup->Test = set.Test();
     FBackup->SetCompression(set.Compression());
     FBackup->Trace = set.LogDetail() == 3;
 
     if (ftp) {
         // Without a temporary directory the working file goes to the system's one.
-        const QString tempDir = set.TempDir().isEmpty() ? QDir::tempPath() : set.TempDir();
-        FBackup->SetDestDir(tempDir);
+        const QString tempDir = set.TempDir();
+        FBackup->SetDestDir(tempDir.isEmpty() ? QDir::tempPath() : tempDir);
         // A working file left by a failed transfer is replaced, never added to.
         const QString working = FBackup->DestDir() + u'/' + WorkingFileName;
         if (QFileInfo::exists(working) && !QFile::remove(working))
@@ -301,7 +301,6 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
     switch (kind) {
     case bkStart:
         FView.SetStatusText(QStringLiteral("Backup gestartet"));
-        FProgressMin = 0;
         FProgressMax = 100;
         FView.SetProgressRange(0, 100);
         SetProgress(0);
@@ -349,7 +348,6 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
         FLog->AddHeaderLine(1, QStringLiteral("%1 MB gelesen.").arg(NumberFormat::Number(FBytesRead / 1024 / 1024, 2)));
         FView.EnableControls(true);
         FView.SetCancelEnabled(false);
-        FProgressMin = 1;
         FProgressMax = 10;
         FView.SetProgressRange(1, 10);
         FView.SetProgressStep(1);

@@ -8,7 +8,6 @@
 #include <memory>
 
 class TCustomBackupFile;
-class TBackup;
 class TBackupLog;
 class TRunView;
 class TUserPrompts;
@@ -64,7 +63,7 @@ public:
     void FZipMasterMessage(int code, const QString &text);
 
 private:
-    void Steps(bool Automatic);
+    void Steps();
     void WriteArchive();
     void SetProgress(int position);
     QString SetName() const;
@@ -82,7 +81,6 @@ private:
     QString FErrorText;
     qint64 FSourceBytes = 0;
     double FBytesRead = 0;
-    int FProgressMin = 0;
     int FProgressMax = 100;
     int FProgressPosition = 0;
 };

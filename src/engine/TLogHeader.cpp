@@ -124,13 +124,15 @@ qint64 TLogHeader::Write(const TCustomBackupFile &set, TBackupLog &log,
     if (set.UseFTP()) {
         line(QStringLiteral("FTP-Host: \"%1\"").arg(set.FTPHost()));
         line(QStringLiteral("FTP-Verzeichnis: \"%1\"").arg(set.FTPDirectory()));
-        if (!set.FTPProxy().isEmpty()) {
-            line(QStringLiteral("FTP-Proxy: \"%1\"").arg(set.FTPProxy()));
+        const QString proxy = set.FTPProxy();
+        if (!proxy.isEmpty()) {
+            line(QStringLiteral("FTP-Proxy: \"%1\"").arg(proxy));
             line(QStringLiteral("FTP-ProxyPort: \"%1\"").arg(set.FTPProxyPort()));
         }
         line(QStringLiteral("WINSOCK:"));
     } else {
-        line(QStringLiteral("Zielverzeichnis: \"%1\" %2 frei").arg(set.DestDir(), FreeSpaceText(set.DestDir())));
+        const QString destDir = set.DestDir();
+        line(QStringLiteral("Zielverzeichnis: \"%1\" %2 frei").arg(destDir, FreeSpaceText(destDir)));
     }
     const QString tempDir = set.TempDir();
     if (!tempDir.isEmpty())
