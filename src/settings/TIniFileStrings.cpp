@@ -5,14 +5,25 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+// Line breaks of every kind end an item; the one that ends the text yields no empty item.
+QStringList Lines(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList items = text.split(lineBreak);
+    if (!items.isEmpty() && items.back().isEmpty())
+        items.removeLast();
+    return items;
+}
+
+} // namespace
+
 TIniFileStrings::TIniFileStrings()
-    : FStore(new TIniFileSave)
+    : FStore(std::make_unique<TIniFileSave>())
 {}
 
-TIniFileStrings::~TIniFileStrings()
-{
-    delete FStore;
-}
+TIniFileStrings::~TIniFileStrings() = default;
 
 QString TIniFileStrings::FileName() const
 {
@@ -31,12 +42,7 @@ QStringList TIniFileStrings::Split(const QString &value)
         text.replace(u'|', u'\n');
     else
         text.replace(QChar(0x01), u'\n');
-    // Line breaks of every kind end an item; the one that ends the text yields no empty item.
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList items = text.split(lineBreak);
-    if (!items.isEmpty() && items.back().isEmpty())
-        items.removeLast();
-    return items;
+    return Lines(text);
 }
 
 QString TIniFileStrings::Join(const QStringList &items)
@@ -98,7 +104,9 @@ void TIniFileStrings::Insert(int index, const QString &value)
 
 void TIniFileStrings::Add(const QString &value)
 {
-    Insert(Count(), value);
+    QStringList items = ToStringList();
+    items.append(value);
+    Save(items);
 }
 
 void TIniFileStrings::Delete(int index)
@@ -130,10 +138,7 @@ QString TIniFileStrings::Text() const
 
 void TIniFileStrings::SetText(const QString &text)
 {
-    QStringList items = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!items.isEmpty() && items.back().isEmpty())
-        items.removeLast();
-    Assign(items);
+    Assign(Lines(text));
 }
 
 void TIniFileStrings::Clear()

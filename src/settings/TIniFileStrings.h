@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TIniFileSave;
 
@@ -49,7 +50,7 @@ private:
     void Save(const QStringList &items);
     void CheckIndex(const QStringList &items, int index, bool insert) const;
 
-    TIniFileSave *FStore;
+    std::unique_ptr<TIniFileSave> FStore;
     QString FSection;
     QString FKey;
 };
