@@ -1,9 +1,9 @@
 // Cost of one property read and one property write on a settings file of 100 sets with long source lists.
 // Every operation re-reads (and a write rewrites) the whole file, so this is the price of keeping nothing cached.
+#include "QtBenchmarkMain.h"
 #include "settings/TBackupFile.h"
 #include "settings/TIniFileStrings.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -64,9 +64,5 @@ BENCHMARK(ReadSourceList)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithQt(argc, argv);
 }

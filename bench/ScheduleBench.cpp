@@ -1,5 +1,6 @@
 // What the 5-second scheduling pass costs: the next-occurrence computation alone, and a whole pass over a
 // settings file of 100 sets, none of them due.
+#include "QtBenchmarkMain.h"
 #include "platform/TClock.h"
 #include "platform/TUserPrompts.h"
 #include "schedule/IntervalModel.h"
@@ -8,7 +9,6 @@
 #include "schedule/TSchedulerHost.h"
 #include "settings/TBackupFile.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -111,9 +111,5 @@ BENCHMARK(PassOverHundredSets)->ArgName("never")->Arg(0)->Arg(1)->Unit(benchmark
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithQt(argc, argv);
 }
