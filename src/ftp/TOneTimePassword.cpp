@@ -235,7 +235,7 @@ bool TOneTimePassword::FindChallenge(const QString &replyText, TChallenge &chall
     bool ok = false;
     challenge.Sequence = m.captured(2).toInt(&ok);
     challenge.Seed = m.captured(3);
-    return ok && challenge.Sequence >= 0;
+    return ok && challenge.Sequence >= 0 && challenge.Sequence <= MaxSequence;
 }
 
 quint64 TOneTimePassword::Compute(THash hash, const QString &passphrase, const QString &seed, int sequence)

@@ -17,6 +17,9 @@ public:
     };
 
     // Finds "otp-md4", "otp-md5" or "otp-sha1", a blank, the sequence number, a blank and the seed in a reply text.
+    // Sequence numbers above MaxSequence are no challenge: each step is a hash, and a server must not be able to
+    // keep the client busy for minutes.
+    static constexpr int MaxSequence = 9999;
     static bool FindChallenge(const QString &replyText, TChallenge &challenge);
     // The 64-bit one-time password for the passphrase after `sequence` further hash steps.
     static quint64 Compute(THash hash, const QString &passphrase, const QString &seed, int sequence);

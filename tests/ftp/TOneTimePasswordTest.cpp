@@ -44,6 +44,9 @@ TEST(TOneTimePassword, FindsChallengeInReply)
     EXPECT_EQ(challenge.Seed, QStringLiteral("alpha1"));
     EXPECT_FALSE(TOneTimePassword::FindChallenge(QStringLiteral("Password required for bob"), challenge));
     EXPECT_FALSE(TOneTimePassword::FindChallenge(QStringLiteral("otp-sha256 99 alpha1"), challenge));
+    // A server that asks for millions of hash steps gets no answer computed.
+    EXPECT_TRUE(TOneTimePassword::FindChallenge(QStringLiteral("otp-md5 9999 ke1234"), challenge));
+    EXPECT_FALSE(TOneTimePassword::FindChallenge(QStringLiteral("otp-md5 24972497 ke1234"), challenge));
 }
 
 } // namespace
