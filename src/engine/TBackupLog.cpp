@@ -52,7 +52,10 @@ void TBackupLog::StartLog(const QString &path)
     FLogFolder = folder;
     FLogFileName.clear();
 
+    // A new log is readable by its owner only, unless the one it replaces was given other rights.
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (QFileInfo::exists(file)) {
+        permissions = QFile::permissions(file);
         const QString bak = BakName(file);
         QFile::remove(bak);
         if (!QFile::rename(file, bak))
@@ -60,7 +63,7 @@ void TBackupLog::StartLog(const QString &path)
                                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(bak)));
     }
     QFile log(file);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate, permissions))
         throw EQuarvoError(QStringLiteral("Die Protokolldatei \"%1\" kann nicht angelegt werden: %2")
                                .arg(QDir::toNativeSeparators(file), log.errorString()));
     FLogFileName = file;

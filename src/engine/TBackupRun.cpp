@@ -238,6 +238,12 @@ void TBackupRun::Steps()
         if (QFileInfo::exists(working) && !QFile::remove(working))
             throw EQuarvoError(QStringLiteral("Die Arbeitsdatei \"%1\" kann nicht ersetzt werden.")
                                    .arg(QDir::toNativeSeparators(working)));
+        // The working archive holds the user's files and is readable by the user alone; the archive written over
+        // this empty file keeps its rights.
+        QFile placeholder(working);
+        if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            placeholder.close();
         FBackup->ZipNew(WorkingFileName);
         FRemote->Upload(set, FView, working);
     } else {
@@ -255,8 +261,7 @@ void TBackupRun::Steps()
                 throw;
             }
             naming.RepairParkedArchive();
-        }
-        else
+        } else
             FBackup->ZipNew(naming.NextBackupName());
     }
 

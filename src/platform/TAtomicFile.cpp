@@ -55,12 +55,9 @@ bool TAtomicFile::Write(const QString &path, const QByteArray &content)
         // Only a privileged writer can give the file back to its owner; for anyone else it is theirs already.
         if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
             ok = false;
-    } else {
-        // A new file gets what the user's file-creation mask allows, as an ordinary create would.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ::fchmod(fd, 0666 & ~mask) == 0;
     }
+    // A new file keeps mkstemp's owner-only rights: what is written this way (settings with their passwords, the
+    // autostart entry) is the user's own. An existing file keeps the rights it was given.
 
     ok = ok && WriteAll(fd, content.constData(), content.size());
     ok = ok && ::fsync(fd) == 0;
