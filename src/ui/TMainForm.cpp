@@ -20,6 +20,7 @@
 #include "ui/TMainActions.h"
 #include "ui/TMainControls.h"
 #include "ui/TMainDialogActions.h"
+#include "ui/TMainMenus.h"
 #include "ui/TNotificationIcon.h"
 #include "ui/TProgramIcons.h"
 #include "ui/TSourceListEditor.h"
@@ -35,7 +36,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -45,7 +46,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QTreeWidget>
 
 TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
@@ -126,115 +126,7 @@ TMainForm::~TMainForm()
 void TMainForm::BuildMenus()
 {
     TMainActions &a = *FActions;
-    auto *bar = menuBar();
-
-    QMenu *datei = bar->addMenu(QStringLiteral("&Datei"));
-    datei->addAction(a.ActionHidewindow);
-    datei->addSeparator();
-    datei->addAction(a.ActionWizard);
-    datei->addAction(a.ActionImportRegistry);
-    datei->addSeparator();
-    datei->addAction(a.Beenden1);
-
-    FBackupSetMenu = bar->addMenu(QStringLiteral("Backup-&Satz"));
-    FBackupSetMenu->setObjectName(QStringLiteral("BackupSatz1"));
-    FBackupSetMenu->addAction(a.ActionNewBackupSet);
-    FBackupSetMenu->addAction(a.ActionRenameBackupSet);
-    FBackupSetMenu->addAction(a.ActionDeleteBackupSet);
-    FBackupSetMenu->addAction(a.ActionCopyBackupSet);
-    FBackupSetMenu->addSeparator();
-
-    QMenu *quelle = bar->addMenu(QStringLiteral("&Quelle"));
-    for (QAction *action : {a.Aendern1, a.Bearbeiten1, a.Loeschen1, a.ActionAddSourceDir, a.ActionAddSourceFile})
-        quelle->addAction(action);
-
-    QMenu *aktionen = bar->addMenu(QStringLiteral("&Aktionen"));
-    aktionen->addAction(a.ExecBackup1);
-    aktionen->addAction(a.ActionShowLog);
-    aktionen->addAction(a.ActionFTPDownload);
-
-    QMenu *einstellungen = bar->addMenu(QStringLiteral("&Einstellungen"));
-    einstellungen->addAction(a.ActionSetInterval);
-    QMenu *kompression = einstellungen->addMenu(QStringLiteral("&Kompressionsrate"));
-    TMainActions::SetHelpTopic(kompression->menuAction(), 251);
-    kompression->addActions(a.CompressionGroup->actions());
-    einstellungen->addAction(a.ActionPassword);
-    einstellungen->addAction(a.ActionBackupFilename);
-    einstellungen->addAction(a.ActionFTPProperties);
-    einstellungen->addAction(a.ActionTest);
-    einstellungen->addSeparator();
-    einstellungen->addAction(a.TempVerzeichnis1);
-    einstellungen->addAction(a.ActionToggleAutoBackup);
-    QMenu *logdatei = einstellungen->addMenu(QStringLiteral("&Logdatei"));
-    TMainActions::SetHelpTopic(logdatei->menuAction(), 258);
-    logdatei->addActions(a.LogGroup->actions());
-    einstellungen->addAction(a.automatischmitWindowsstarten1);
-    einstellungen->addAction(a.ActionAutoBeenden);
-    einstellungen->addAction(a.ActionAutoShutdown);
-    QMenu *prioritaet = einstellungen->addMenu(QStringLiteral("P&riorität"));
-    TMainActions::SetHelpTopic(prioritaet->menuAction(), 261);
-    prioritaet->addActions(a.PriorityGroup->actions());
-    einstellungen->addAction(a.Dateigre1);
-    einstellungen->addAction(a.ActionBackgroundBackup);
-    QMenu *benutzer = einstellungen->addMenu(QStringLiteral("Benutzer-Einstellungen"));
-    benutzer->addActions(a.UserGroup->actions());
-
-    QMenu *hilfe = bar->addMenu(QStringLiteral("&Hilfe"));
-    hilfe->addAction(a.HelpContents1);
-    hilfe->addSeparator();
-    hilfe->addAction(a.Info1);
-    hilfe->addAction(a.ActionWWWInfo);
-
-    FMainMenus = {datei, FBackupSetMenu, quelle, aktionen, einstellungen, hilfe};
-    for (QMenu *menu : bar->findChildren<QMenu *>())
-        menu->installEventFilter(this); // F1 on a highlighted entry opens its topic
-
-    // Tool bar
-    FToolBar = addToolBar(QStringLiteral("Werkzeugleiste"));
-    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
-    FToolBar->setMovable(false);
-    FToolBar->setIconSize(QSize(22, 22));
-    FToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    FToolBar->addAction(a.ActionWizard);
-    FToolBar->addSeparator();
-    FToolBar->addAction(a.ActionAddSourceDir);
-    FToolBar->addAction(a.ActionAddSourceFile);
-    FToolBar->addSeparator();
-    for (QAction *action :
-         {a.ActionSetInterval, a.ActionExecBackup, a.ActionToggleAutoBackup, a.ActionPassword, a.ActionCancelBackup})
-        FToolBar->addAction(action);
-    FToolBar->addSeparator();
-    FToolBar->addAction(a.ActionShowLog);
-    FToolBar->addSeparator();
-
-    // Context menu of the list
-    FPopupMenuList = new QMenu(this);
-    FPopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
-    for (QAction *action : {a.Aendern1, a.Bearbeiten1, a.Loeschen1, a.ActionAddSourceDir, a.ActionAddSourceFile})
-        FPopupMenuList->addAction(action);
-    FPopupMenuList->setDefaultAction(a.Aendern1);
-
-    // The tray's two menus
-    FPopupMenu1 = new QMenu(this);
-    FPopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    FPopupMenu1->addAction(a.ActionShowWindow);
-    FPopupMenu1->addAction(a.ActionHidewindow);
-    FPopupMenu1->addSeparator();
-    FPopupMenu1->addAction(a.Info2);
-    FPopupMenu1->addSeparator();
-    FPopupMenu1->addAction(a.Beenden2);
-    FPopupMenu1->setDefaultAction(a.ActionShowWindow);
-
-    FPopupMenuBackup = new QMenu(this);
-    FPopupMenuBackup->setObjectName(QStringLiteral("PopupMenuBackup"));
-    FPopupMenuBackup->addAction(a.ActionShowWindow);
-    FPopupMenuBackup->addAction(a.ActionHidewindow);
-    FPopupMenuBackup->addSeparator();
-    QMenu *prio2 = FPopupMenuBackup->addMenu(QStringLiteral("Priorität"));
-    TMainActions::SetHelpTopic(prio2->menuAction(), 261);
-    prio2->addActions(a.PriorityGroup->actions());
-    FPopupMenuBackup->addAction(a.CancelBackup2);
-    FPopupMenuBackup->setDefaultAction(a.ActionShowWindow);
+    FMenus = std::make_unique<TMainMenus>(*this, a, this); // F1 on a highlighted entry opens its topic
 
     // Shortcuts work wherever the window has the focus; the list's own keys only in the list.
     addActions({a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionExecBackup, a.ActionWizard});
@@ -286,7 +178,7 @@ void TMainForm::ConnectControls()
     c.ListView1->installEventFilter(this); // Enter released in the list changes the selected source
     connect(c.ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (FControls->ListView1->isEnabled())
-            FPopupMenuList->popup(FControls->ListView1->viewport()->mapToGlobal(pos));
+            FMenus->PopupMenuList()->popup(FControls->ListView1->viewport()->mapToGlobal(pos));
     });
 
     connect(a.ActionAddSourceDir, &QAction::triggered, this,
@@ -331,7 +223,7 @@ void TMainForm::ConnectControls()
     connect(a.ActionExecBackup, &QAction::enabledChanged, a.ExecBackup1, &QAction::setEnabled);
     connect(a.ActionCancelBackup, &QAction::enabledChanged, a.CancelBackup2, &QAction::setEnabled);
 
-    FSetMenu = new TBackupSetMenu(FBackupSetMenu,
+    FSetMenu = new TBackupSetMenu(FMenus->BackupSetMenu(),
                                   {[this]() -> TCustomBackupFile & { return BackupFile(); }, FSourceList,
                                    FServices.Dialogs, FServices.Prompts, this, [this] { UpdateControls(); }},
                                   this);
@@ -668,7 +560,7 @@ void TMainForm::EnableControls(bool enabled)
 {
     TMainActions &a = *FActions;
     TMainControls &c = *FControls;
-    for (QMenu *menu : std::as_const(FMainMenus))
+    for (QMenu *menu : FMenus->MainMenus())
         menu->menuAction()->setEnabled(enabled);
     for (QWidget *widget : std::initializer_list<QWidget *>{c.ButtonDest, c.ListView1, c.EditDestDir, c.SpinEdit1,
                                                             c.GroupBoxOptions, c.CheckBoxFTP})
@@ -689,7 +581,32 @@ void TMainForm::UpdateTrayMenu()
 
 QMenu *TMainForm::TrayMenu() const
 {
-    return Busy() ? FPopupMenuBackup : FPopupMenu1;
+    return Busy() ? FMenus->PopupMenuBackup() : FMenus->PopupMenu1();
+}
+
+QMenu *TMainForm::PopupMenuList() const
+{
+    return FMenus->PopupMenuList();
+}
+
+QMenu *TMainForm::PopupMenu1() const
+{
+    return FMenus->PopupMenu1();
+}
+
+QMenu *TMainForm::PopupMenuBackup() const
+{
+    return FMenus->PopupMenuBackup();
+}
+
+QMenu *TMainForm::BackupSetMenu() const
+{
+    return FMenus->BackupSetMenu();
+}
+
+QToolBar *TMainForm::ToolBar1() const
+{
+    return FMenus->ToolBar1();
 }
 
 QString TMainForm::StatusPanel(int index) const

@@ -22,6 +22,7 @@ class TCustomBackupFile;
 class TMainDialogActions;
 class TListViewStrings;
 class TMainControls;
+class TMainMenus;
 class TNotificationIcon;
 class TSourceListEditor;
 class TStatusForm;
@@ -125,11 +126,12 @@ public:
     TBackupTimer &Scheduler() const { return *FScheduler; }
     QTimer *TimerBackup() const { return FTimerBackup; }
     QTimer *Timer2() const { return FTimer2; }
-    QMenu *PopupMenuList() const { return FPopupMenuList; }
-    QMenu *PopupMenu1() const { return FPopupMenu1; }
-    QMenu *PopupMenuBackup() const { return FPopupMenuBackup; }
-    QMenu *BackupSetMenu() const { return FBackupSetMenu; }
-    QToolBar *ToolBar1() const { return FToolBar; }
+    TMainMenus &Menus() const { return *FMenus; }
+    QMenu *PopupMenuList() const;
+    QMenu *PopupMenu1() const;
+    QMenu *PopupMenuBackup() const;
+    QMenu *BackupSetMenu() const;
+    QToolBar *ToolBar1() const;
     QString StatusPanel(int index) const;
     // The tray menu the right button opens now.
     QMenu *TrayMenu() const;
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TSystem> FSystem;
     std::unique_ptr<TMainActions> FActions;
+    std::unique_ptr<TMainMenus> FMenus;
     TMainControls *FControls = nullptr;
     std::unique_ptr<TBackupFile> FRecord;
     std::unique_ptr<TBackupRun> FRun;
@@ -199,14 +202,8 @@ private:
     TNotificationIcon *FTray = nullptr;
     QTimer *FTimerBackup = nullptr;
     QTimer *FTimer2 = nullptr;
-    QToolBar *FToolBar = nullptr;
     QLabel *FPanel0 = nullptr;
     QLabel *FPanel1 = nullptr;
-    QMenu *FBackupSetMenu = nullptr;
-    QMenu *FPopupMenuList = nullptr;
-    QMenu *FPopupMenu1 = nullptr;
-    QMenu *FPopupMenuBackup = nullptr;
-    QList<QMenu *> FMainMenus;
     bool FAutoBackup = true;
     bool FHidden = true;
     bool FRunning = false;
