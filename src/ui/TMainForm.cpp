@@ -21,6 +21,7 @@
 #include "ui/TMainControls.h"
 #include "ui/TMainDialogActions.h"
 #include "ui/TMainMenus.h"
+#include "ui/TMainSetEditor.h"
 #include "ui/TNotificationIcon.h"
 #include "ui/TProgramIcons.h"
 #include "ui/TSourceListEditor.h"
@@ -152,24 +153,12 @@ void TMainForm::ConnectControls()
         connect(action, &QAction::triggered, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
     };
 
-    connect(c.ButtonDest, &QPushButton::clicked, this, [this] { Guard([this] { ButtonDestClick(); }); });
-    connect(c.EditDestDir, &QLineEdit::textChanged, this, [this] { Guard([this] { EditDestDirChange(); }); });
-    connect(c.SpinEdit1, &QSpinBox::valueChanged, this, [this] { Guard([this] { SpinEdit1Change(); }); });
-    const std::pair<QCheckBox *, void (TMainForm::*)()> boxes[] = {
-        {c.CheckBoxFTP, &TMainForm::CheckBoxFTPClick},
-        {c.CheckBoxSubDirs, &TMainForm::CheckBoxSubDirsClick},
-        {c.CheckBoxBackupQuery, &TMainForm::CheckBoxBackupQueryClick},
-        {c.CheckBoxUseOldBackup, &TMainForm::CheckBoxUseOldBackupClick},
-        {c.CheckBoxSpan, &TMainForm::CheckBoxSpanClick},
-        {c.CheckBoxSpanErase, &TMainForm::CheckBoxSpanEraseClick},
-        {c.CheckBoxIncludeRecycler, &TMainForm::CheckBoxIncludeRecyclerClick},
-        {c.CheckBoxMovefiles, &TMainForm::CheckBoxMovefilesClick},
-    };
-    for (const auto &[box, handler] : boxes) {
-        connect(box, &QCheckBox::toggled, this, [this, h = handler] { Guard([this, h] { (this->*h)(); }); });
-    }
-
-    connect(FSourceList, &TListViewStrings::Changed, this, [this] { Guard([this] { ListView1Change(); }); });
+    FSetEditor =
+        new TMainSetEditor({FControls, FActions.get(), FSourceList, &FServices, this,
+                            [this]() -> TCustomBackupFile * { return FRecord.get(); }, [this] { UpdateControls(); },
+                            [this](const auto &handler) { Guard(handler); }, [this] { return Busy(); }},
+                           this);
+    FSetEditor->Connect();
     c.ListView1->OnDropFile = [this](TListViewExt &sender, const QString &file) {
         Guard([&] { FSourceEditor->ListView1DropFile(sender, file); });
     };
@@ -194,31 +183,13 @@ void TMainForm::ConnectControls()
     on(a.ActionCancelBackup, &TMainForm::ActionCancelBackupExecute);
     on(a.CancelBackup2, &TMainForm::ActionCancelBackupExecute);
     on(a.ActionToggleAutoBackup, &TMainForm::ActionToggleAutoBackupExecute);
-    on(a.ActionAutoBeenden, &TMainForm::ActionAutoBeendenExecute);
-    on(a.ActionAutoShutdown, &TMainForm::ActionAutoShutdownExecute);
-    on(a.ActionBackgroundBackup, &TMainForm::ActionBackgroundBackupExecute);
-    on(a.ActionBackupFilename, &TMainForm::ActionBackupFilenameExecute);
-    on(a.ActionTest, &TMainForm::ActionTestExecute);
     on(a.ActionShowWindow, &TMainForm::ActionShowWindowExecute);
     on(a.ActionHidewindow, &TMainForm::ActionHidewindowExecute);
     on(a.HelpContents1, &TMainForm::HelpContents1Execute);
-    on(a.TempVerzeichnis1, &TMainForm::TempVerzeichnis1Click);
     on(a.Beenden1, &TMainForm::Beenden1Click);
     on(a.Beenden2, &TMainForm::Beenden1Click);
-    on(a.Dateigre1, &TMainForm::Dateigre1Click);
-    on(a.automatischmitWindowsstarten1, &TMainForm::automatischmitWindowsstarten1Click);
-    connect(a.PriorityGroup, &QActionGroup::triggered, this,
-            [this](QAction *action) { Guard([this, action] { ActionPrioExecute(action); }); });
     connect(a.UserGroup, &QActionGroup::triggered, this,
             [this](QAction *action) { Guard([this, action] { AlleBenutzer1Click(action); }); });
-    const QList<QAction *> compression = a.CompressionGroup->actions();
-    for (int i = 0; i < compression.size(); ++i)
-        connect(compression[i], &QAction::triggered, this,
-                [this, i] { Guard([this, i] { MenuCompressionClick(i); }); });
-    const QList<QAction *> logLevels = a.LogGroup->actions();
-    for (int i = 0; i < logLevels.size(); ++i)
-        connect(logLevels[i], &QAction::triggered, this, [this, i] { Guard([this, i] { MenuLogClick(i); }); });
-
     // The two entries that stand for an action follow its enabled state.
     connect(a.ActionExecBackup, &QAction::enabledChanged, a.ExecBackup1, &QAction::setEnabled);
     connect(a.ActionCancelBackup, &QAction::enabledChanged, a.CancelBackup2, &QAction::setEnabled);
@@ -427,61 +398,12 @@ TListViewStrings &TMainForm::SourceList()
     return *FSourceList;
 }
 
-void TMainForm::SetChecked(QCheckBox *box, bool checked)
-{
-    // As a user's click would, a changed value runs the box's handler.
-    box->setChecked(checked);
-}
-
 void TMainForm::LoadSet()
 {
     if (!FRecord)
         return;
-    TCustomBackupFile &r = *FRecord;
-    TMainControls &c = *FControls;
-    TMainActions &a = *FActions;
-    FLoading = true;
-    struct TDone
-    {
-        bool &Flag;
-        ~TDone() { Flag = false; }
-    } done{FLoading};
-
     FSetMenu->BuildSetMenu();
-    FSourceList->Assign(r.SourceList());
-    c.SpinEdit1->setValue(r.MaxCount());
-    c.EditDestDir->setText(r.DestDir());
-    SetChecked(c.CheckBoxSubDirs, r.SubDirs());
-    a.automatischmitWindowsstarten1->setChecked(r.Autostart());
-    a.ActionAutoBeenden->setChecked(r.AutoExit());
-    a.ActionAutoShutdown->setChecked(r.AutoShutdown());
-    SetChecked(c.CheckBoxBackupQuery, r.BackupQuery());
-    SetChecked(c.CheckBoxUseOldBackup, r.UseOldBackup());
-    SetChecked(c.CheckBoxIncludeRecycler, r.IncludeRecycler());
-    a.ActionTest->setChecked(r.Test());
-    a.ActionBackgroundBackup->setChecked(r.BackgroundBackup());
-    SetChecked(c.CheckBoxMovefiles, r.MoveFiles());
-    SetChecked(c.CheckBoxSpan, r.Span());
-    SetChecked(c.CheckBoxSpanErase, r.SpanErase());
-    a.Dateigre1->setChecked(r.ShowFileSize());
-    for (QAction *action : a.PriorityGroup->actions()) {
-        if (action->data().toInt() == r.Priority())
-            action->setChecked(true);
-    }
-    const int compression = r.Compression();
-    if (compression >= 0 && compression < a.CompressionGroup->actions().size())
-        a.CompressionGroup->actions().at(compression)->setChecked(true);
-    const int log = r.LogDetail();
-    if (log >= 0 && log < a.LogGroup->actions().size())
-        a.LogGroup->actions().at(log)->setChecked(true);
-    const int location = FServices.SettingsLocation ? FServices.SettingsLocation() : 1;
-    if (location == 2 || location == 3)
-        a.angemeldeterBenutzer1->setChecked(true);
-    else
-        a.AlleBenutzer1->setChecked(true);
-    c.SpinEdit1->setValue(r.MaxCount());
-    SetChecked(c.CheckBoxSubDirs, r.SubDirs());
-    SetChecked(c.CheckBoxFTP, r.UseFTP());
+    FSetEditor->LoadSet(*FRecord);
 }
 
 bool TMainForm::CanAutoBackup() const
@@ -503,7 +425,6 @@ static QString LongDateTime(TDateTime value)
 void TMainForm::UpdateControls()
 {
     TMainActions &a = *FActions;
-    TMainControls &c = *FControls;
     a.ActionToggleAutoBackup->setChecked(FAutoBackup);
     FPanel0->setText(FAutoBackup ? QStringLiteral("AUTO") : QStringLiteral("MANU"));
     if (!FRecord)
@@ -523,36 +444,11 @@ void TMainForm::UpdateControls()
 
     a.ActionHidewindow->setEnabled(!FHidden);
     a.ActionShowWindow->setEnabled(FHidden);
-    a.ActionAutoBeenden->setEnabled(a.automatischmitWindowsstarten1->isChecked());
-
-    const bool selected = !c.ListView1->selectedItems().isEmpty();
-    for (QAction *action : {a.Aendern1, a.Bearbeiten1, a.Loeschen1})
-        action->setEnabled(selected);
-
-    c.CheckBoxSpanErase->setEnabled(c.CheckBoxSpan->isChecked());
-
-    const TDriveType drive = FServices.Drives != nullptr ? FServices.Drives->DriveType(r.DestDir()) : TDriveType::Fixed;
-    c.CheckBoxUseOldBackup->setEnabled(!c.CheckBoxSpan->isChecked() && drive != TDriveType::CDROM);
-    const bool useOld = r.UseOldBackup();
-    const bool keep = useOld && c.CheckBoxUseOldBackup->isEnabled();
-    if (keep != useOld)
-        r.SetUseOldBackup(keep); // spanned backups and CD destinations never update an archive
-    SetChecked(c.CheckBoxUseOldBackup, r.UseOldBackup());
-
-    c.SpinEdit1->setEnabled(!c.CheckBoxSpan->isChecked());
-    const bool ftp = c.CheckBoxFTP->isChecked();
-    c.LabelDestDir->setEnabled(!ftp);
-    c.EditDestDir->setEnabled(!ftp && FControls->GroupBoxOptions->isEnabled());
-    c.ButtonDest->setEnabled(!ftp && FControls->GroupBoxOptions->isEnabled());
-    c.CheckBoxSpan->setEnabled(!ftp && drive == TDriveType::Removable);
+    FSetEditor->UpdateControls(r);
 
     setWindowTitle(TSystem::ProgramProductName() + QLatin1Char(' ') + TSystem::ProgramFileVersion() +
                    QStringLiteral(" Satz: ") + r.CurrentSet());
 
-    c.ListView1->SetDragDropFiles(true);
-    FSourceList->IncludeSubDirs = r.SubDirs();
-    FSourceList->SetShowSize(r.ShowFileSize());
-    c.PanelProgressBar->setFixedHeight(0);
     UpdateTrayMenu();
 }
 
@@ -617,217 +513,15 @@ QString TMainForm::StatusPanel(int index) const
 // ---------------------------------------------------------------------------------------------------------------
 // Handlers of the controls
 
-void TMainForm::ButtonDestClick()
-{
-    TCustomBackupFile &r = BackupFile();
-    const auto folder =
-        FServices.Dialogs->SelectDirectory(this, QStringLiteral("Zielverzeichnis auswählen:"), r.DestDir());
-    if (folder)
-        r.SetDestDir(*folder);
-    FControls->EditDestDir->setText(r.DestDir());
-    UpdateControls();
-}
-
-void TMainForm::EditDestDirChange()
-{
-    TCustomBackupFile &r = BackupFile();
-    r.SetDestDir(FControls->EditDestDir->text());
-    SetChecked(FControls->CheckBoxSpan, r.Span());
-    SetChecked(FControls->CheckBoxSpanErase, r.SpanErase());
-    UpdateControls();
-}
-
-void TMainForm::CheckBoxFTPClick()
-{
-    BackupFile().SetUseFTP(FControls->CheckBoxFTP->isChecked());
-    UpdateControls();
-}
-
-void TMainForm::SpinEdit1Change()
-{
-    BackupFile().SetMaxCount(FControls->SpinEdit1->value());
-    UpdateControls();
-}
-
-void TMainForm::CheckBoxSubDirsClick()
-{
-    BackupFile().SetSubDirs(FControls->CheckBoxSubDirs->isChecked());
-    UpdateControls();
-    if (FSourceList->ShowSize())
-        FSourceList->RefreshRows();
-}
-
-void TMainForm::CheckBoxBackupQueryClick()
-{
-    BackupFile().SetBackupQuery(FControls->CheckBoxBackupQuery->isChecked());
-    UpdateControls();
-}
-
-void TMainForm::CheckBoxUseOldBackupClick()
-{
-    if (BackupFile().UseOldBackup() != FControls->CheckBoxUseOldBackup->isChecked())
-        BackupFile().SetUseOldBackup(FControls->CheckBoxUseOldBackup->isChecked());
-    UpdateControls();
-}
-
-void TMainForm::CheckBoxSpanClick()
-{
-    TCustomBackupFile &r = BackupFile();
-    r.SetSpan(FControls->CheckBoxSpan->isChecked());
-    // A refused spanned backup shows unticked again.
-    SetChecked(FControls->CheckBoxSpan, r.Span());
-    UpdateControls();
-}
-
-void TMainForm::CheckBoxSpanEraseClick()
-{
-    BackupFile().SetSpanErase(FControls->CheckBoxSpanErase->isChecked());
-    UpdateControls();
-}
-
-void TMainForm::CheckBoxIncludeRecyclerClick()
-{
-    BackupFile().SetIncludeRecycler(FControls->CheckBoxIncludeRecycler->isChecked());
-    UpdateControls();
-}
-
-void TMainForm::CheckBoxMovefilesClick()
-{
-    TCustomBackupFile &r = BackupFile();
-    const bool checked = FControls->CheckBoxMovefiles->isChecked();
-    if (checked == r.MoveFiles())
-        return;
-    if (checked) {
-        const TPromptResult answer = FServices.Prompts->Show(
-            {TPromptKind::Confirmation,
-             QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"),
-             pbYes | pbNo | pbHelp, 213, pbNo});
-        r.SetMoveFiles(answer == pbYes);
-    } else {
-        r.SetMoveFiles(false);
-    }
-    SetChecked(FControls->CheckBoxMovefiles, r.MoveFiles());
-    UpdateControls();
-}
-
-void TMainForm::ListView1Change()
-{
-    if (!FRecord || FLoading)
-        return;
-    FRecord->SetSourceList(FSourceList->Strings());
-    UpdateControls();
-}
-
-void TMainForm::MenuCompressionClick(int compression)
-{
-    FActions->CompressionGroup->actions().at(compression)->setChecked(true);
-    BackupFile().SetCompression(compression);
-}
-
-void TMainForm::MenuLogClick(int level)
-{
-    FActions->LogGroup->actions().at(level)->setChecked(true);
-    BackupFile().SetLogDetail(level);
-}
-
-void TMainForm::TempVerzeichnis1Click()
-{
-    TCustomBackupFile &r = BackupFile();
-    const auto folder =
-        FServices.Dialogs->SelectDirectory(this, QStringLiteral("temporäres Verzeichnis auswählen:"), r.TempDir());
-    if (folder)
-        r.SetTempDir(*folder);
-}
-
 void TMainForm::Beenden1Click()
 {
     close();
-}
-
-void TMainForm::Dateigre1Click()
-{
-    // The entry's check has already toggled with the click.
-    const bool on = FActions->Dateigre1->isChecked();
-    if (on) {
-        FServices.Prompts->Warning(QStringLiteral(
-            "Die Ermittlung der Dateigröße kann bei bestimmten Rechnerkonfigurationen dazu führen, dass die \r"
-            "Anwendung beim Herunterfahren über den Taskmanager beendet werden muss.\r"
-            "Sollten Sie also beim Herunterfahren des Rechners Probleme haben, deaktivieren Sie diese Option "
-            "wieder."));
-    }
-    BackupFile().SetShowFileSize(on);
-    UpdateControls();
-    if (BackupFile().ShowFileSize())
-        FSourceList->RefreshRows();
-}
-
-void TMainForm::automatischmitWindowsstarten1Click()
-{
-    TMainActions &a = *FActions;
-    const bool on = a.automatischmitWindowsstarten1->isChecked();
-    BackupFile().SetAutostart(on);
-    if (!on)
-        a.ActionAutoBeenden->setChecked(false);
-    UpdateControls();
-}
-
-void TMainForm::ActionAutoBeendenExecute()
-{
-    BackupFile().SetAutoExit(FActions->ActionAutoBeenden->isChecked());
-    UpdateControls();
-}
-
-void TMainForm::ActionAutoShutdownExecute()
-{
-    BackupFile().SetAutoShutdown(FActions->ActionAutoShutdown->isChecked());
-    UpdateControls();
-}
-
-void TMainForm::ActionBackgroundBackupExecute()
-{
-    BackupFile().SetBackgroundBackup(FActions->ActionBackgroundBackup->isChecked());
-    UpdateControls();
 }
 
 void TMainForm::ActionToggleAutoBackupExecute()
 {
     SetAutoBackup(!FAutoBackup);
     UpdateControls();
-}
-
-void TMainForm::ActionBackupFilenameExecute()
-{
-    TCustomBackupFile &r = BackupFile();
-    const QString answer = FServices.Dialogs->InputBox(this, QStringLiteral("Backupdateiname"),
-                                                       QStringLiteral("Name: "), r.BackupFilename());
-    try {
-        r.SetBackupFilename(answer);
-    } catch (...) {
-        UpdateControls();
-        throw;
-    }
-    UpdateControls();
-}
-
-void TMainForm::ActionTestExecute()
-{
-    BackupFile().SetTest(FActions->ActionTest->isChecked());
-    UpdateControls();
-}
-
-void TMainForm::ActionPrioExecute(QAction *action)
-{
-    action->setChecked(true);
-    QAction *checked = FActions->PriorityGroup->checkedAction();
-    if (checked == nullptr)
-        throw EQuarvoError(QStringLiteral("keine Priorität angegeben"));
-    const int value = checked->data().toInt();
-    if (Busy()) {
-        if (FServices.SetProcessPriority)
-            FServices.SetProcessPriority(value);
-    } else {
-        BackupFile().SetPriority(value);
-    }
 }
 
 void TMainForm::HelpContents1Execute()

@@ -23,6 +23,7 @@ class TMainDialogActions;
 class TListViewStrings;
 class TMainControls;
 class TMainMenus;
+class TMainSetEditor;
 class TNotificationIcon;
 class TSourceListEditor;
 class TStatusForm;
@@ -71,32 +72,9 @@ public:
     bool ExitRequested() const;
 
     // Handlers
-    void ButtonDestClick();
-    void EditDestDirChange();
-    void CheckBoxFTPClick();
-    void SpinEdit1Change();
-    void CheckBoxSubDirsClick();
-    void CheckBoxBackupQueryClick();
-    void CheckBoxUseOldBackupClick();
-    void CheckBoxSpanClick();
-    void CheckBoxSpanEraseClick();
-    void CheckBoxIncludeRecyclerClick();
-    void CheckBoxMovefilesClick();
-    void ListView1Change();
-    void MenuCompressionClick(int compression);
-    void MenuLogClick(int level);
-    void TempVerzeichnis1Click();
     void Beenden1Click();
-    void Dateigre1Click();
     void AlleBenutzer1Click(QAction *clicked);
-    void automatischmitWindowsstarten1Click();
-    void ActionAutoBeendenExecute();
-    void ActionAutoShutdownExecute();
-    void ActionBackgroundBackupExecute();
     void ActionToggleAutoBackupExecute();
-    void ActionBackupFilenameExecute();
-    void ActionTestExecute();
-    void ActionPrioExecute(QAction *action);
     void ActionShowWindowExecute();
     void ActionHidewindowExecute();
     void ActionExecBackupExecute();
@@ -120,6 +98,7 @@ public:
     TStatusForm &StatusForm() const { return *FStatusForm; }
     TNotificationIcon &TrayIcon() const { return *FTray; }
     TBackupSetMenu &SetMenu() const { return *FSetMenu; }
+    TMainSetEditor &SetEditor() const { return *FSetEditor; }
     TSourceListEditor &SourceEditor() const { return *FSourceEditor; }
     TMainDialogActions &DialogActions() const { return *FDialogActions; }
     TBackupRun &Run() const { return *FRun; }
@@ -180,7 +159,6 @@ private:
     void ConnectControls();
     void CreateRecord();
     void FormActivate();
-    void SetChecked(class QCheckBox *box, bool checked);
     void UpdateTrayMenu();
     void ShowHelpFor(QObject *object);
     void CommitData(QSessionManager &manager);
@@ -197,6 +175,7 @@ private:
     TStatusForm *FStatusForm = nullptr;
     TListViewStrings *FSourceList = nullptr;
     TBackupSetMenu *FSetMenu = nullptr;
+    TMainSetEditor *FSetEditor = nullptr;
     TSourceListEditor *FSourceEditor = nullptr;
     TMainDialogActions *FDialogActions = nullptr;
     TNotificationIcon *FTray = nullptr;
@@ -209,6 +188,5 @@ private:
     bool FRunning = false;
     bool FInPass = false;
     bool FDestroyed = false;
-    bool FLoading = false;
     bool FEnterInList = false;
 };
