@@ -352,7 +352,8 @@ int TZipMaster::Add()
 
     const QString tempDir = TempDir.isEmpty() || !QFileInfo(TempDir).isDir() ? QDir::tempPath() : TempDir;
     auto workFolder = std::make_unique<TZipWorkFolder>(tempDir);
-    auto work = std::make_unique<QTemporaryFile>(QDir(tempDir).filePath(TZipWorkFolder::WorkPrefix + QStringLiteral("XXXXXX.tmp")));
+    auto work = std::make_unique<QTemporaryFile>(
+        QDir(tempDir).filePath(TZipWorkFolder::WorkPrefix + QStringLiteral("XXXXXX.tmp")));
     bool ok = work->open();
     if (ok && files.isEmpty() && !update) {
         // libzip writes no archive without entries; say so instead of failing at the copy.

@@ -1,5 +1,7 @@
 #include "engine/zip/TZipWorkerPool.h"
 
+#include "engine/zip/TZipWorkFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -296,8 +298,8 @@ void TZipWorkerPool::StoreBlock(TFileState &state, int block, TBlock &&result)
             continue;
         }
         if (!state.Spill) {
-            auto spill =
-                std::make_unique<QTemporaryFile>(QDir(FSpillFolder).filePath(QStringLiteral("QuarvoZip-XXXXXX.part")));
+            auto spill = std::make_unique<QTemporaryFile>(
+                QDir(FSpillFolder).filePath(TZipWorkFolder::WorkPrefix + QStringLiteral("XXXXXX.tmp.part")));
             spill->setAutoRemove(false);
             if (!spill->open()) {
                 packed.Outcome = TZipSourceObserver::Failed;
