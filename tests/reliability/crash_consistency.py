@@ -152,6 +152,21 @@ class Harness:
             subprocess.run([self.cli, "--ini", self.ini, "password", "Fern", "--key", "FTPPassword"], input=b"geheim\n",
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.durations = {}
+        self.calls = {}  # set -> {system call: count in a whole run}
+
+    def count_calls(self, name):
+        """Counts the system calls of one whole run, so kills on the k-th call land inside the run."""
+        out = os.path.join(self.base, "calls.txt")
+        names = ",".join(SYSCALLS)
+        subprocess.run(["strace", "-f", "-qq", "-c", "-o", out, "-e", "trace=" + names, self.cli, "--ini", self.ini,
+                        "run", name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        counts = {}
+        with open(out) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 5 and parts[-1].isidentifier() and parts[3].isdigit():
+                    counts[parts[-1]] = int(parts[3])
+        self.calls[name] = counts
 
     # -- paths ---------------------------------------------------------------------------------------------------
     def src(self, name):
@@ -299,9 +314,11 @@ class Harness:
             self.snapshot_sources(name)
         before = read_ini(self.ini)
         if name in self.durations and (not SYSCALLS or self.rng.random() < 0.5):
-            kill = ("time", self.rng.uniform(0.0, self.durations[name] * 1.1))
+            kill = ("time", self.rng.uniform(0.0, self.durations[name] * 0.95))
         else:
-            kill = ("syscall", self.rng.choice(SYSCALLS), self.rng.randint(1, 400))
+            group = self.rng.choice(SYSCALLS)
+            calls = sum(self.calls.get(name, {}).get(c, 0) for c in group.split(","))
+            kill = ("syscall", group, self.rng.randint(1, max(1, calls)))
         code, output = self.run(name, kill)
         killed_code = code
         if code == 0:
@@ -356,17 +373,26 @@ def main():
             if code != 0:
                 h.fault(name, "first run ended with %d:\n%s" % (code, output[-1500:]))
             h.finished[name].append("run-first-" + name)
-        for number in range(args.kills):
+            if SYSCALLS:
+                h.prepare(name, "run-count-" + name)
+                h.count_calls(name)
+                h.finished[name].append("run-count-" + name)
+        kills = 0
+        number = 0
+        # Rounds go on until the asked number of runs was really killed (a kill may come after the run ended).
+        while kills < args.kills and number < 3 * args.kills:
             name = h.sets[number % len(h.sets)]
             kill, code = h.round(number, name)
-            print("kill %3d %-6s %-40s %s" % (number + 1, name, kill, "finished" if code == 0 else "killed"),
-                  flush=True)
+            number += 1
+            kills += code != 0
+            print("round %3d, kill %3d %-6s %-40s %s" % (number, kills, name, kill,
+                                                        "finished" if code == 0 else "killed"), flush=True)
     finally:
         h.close()
     if h.faults:
         print("%d faults" % len(h.faults))
         return 1
-    print("%d kills, nothing lost" % args.kills)
+    print("%d kills in %d rounds, nothing lost" % (kills, number))
     return 0
 
 
