@@ -1,8 +1,11 @@
 #include "engine/zip/TZipFileSpecs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <dirent.h>
 
 namespace {
 
@@ -56,6 +59,22 @@ bool TZipFileSpecs::MatchesMask(const QString &name, const QString &mask)
     return MatchFrom(name, 0, mask, 0);
 }
 
+void TZipFileSpecs::ReportUnreadableNames(const QString &directory, const QString &mask) const
+{
+    // Names that are no valid text in the system's encoding never reach the directory listing above: they cannot be
+    // opened again by a decoded form, and the file would be missing from the archive without a word.
+    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) != raw && MatchesMask(name, mask) && (IncludeHidden || !raw.startsWith('.')))
+            OnUnreadableName(directory + QLatin1Char('/') + name);
+    }
+    ::closedir(dir);
+}
+
 QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs) const
 {
     QList<TZipSourceFile> result;
@@ -89,6 +108,7 @@ QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs) const
             for (const QFileInfo &info : entries)
                 if (info.isFile() && MatchesMask(info.fileName(), mask))
                     take(info);
+            ReportUnreadableNames(dir.absolutePath(), mask);
         } else {
             const QFileInfo info(spec);
             if (!info.isFile()) {

@@ -26,10 +26,15 @@ public:
     bool KeepDirNames = true;   // entry name is the absolute path without the leading "/"; otherwise the file name
     // Called for a specification that matches no file (a missing file or directory).
     std::function<void(const QString &spec)> OnNoMatch = [](const QString &) {};
+    // A file whose name is no valid text in the system's encoding: it is found, but cannot be read by that name.
+    std::function<void(const QString &path)> OnUnreadableName = [](const QString &) {};
 
     // The files in specification order, each directory's files sorted by name; a file named twice appears once.
     QList<TZipSourceFile> Expand(const QStringList &specs) const;
 
     static bool MatchesMask(const QString &name, const QString &mask);
     static bool IsWildcard(const QString &spec);
+
+private:
+    void ReportUnreadableNames(const QString &directory, const QString &mask) const;
 };

@@ -348,6 +348,11 @@ int TZipMaster::Add()
     specs.OnNoMatch = [&d](const QString &spec) {
         d.Message(zmNoFiles, QStringLiteral("Keine Datei gefunden: %1").arg(spec));
     };
+    specs.OnUnreadableName = [&d](const QString &path) {
+        d.Message(zmOpenFailed, QStringLiteral("Datei %1 kann nicht gelesen werden: Ihr Name ist kein gültiger Text "
+                                               "in der Zeichenkodierung des Systems")
+                                    .arg(path));
+    };
     const QList<TZipSourceFile> files = specs.Expand(FSpecArgs);
 
     const QString tempDir = TempDir.isEmpty() || !QFileInfo(TempDir).isDir() ? QDir::tempPath() : TempDir;
