@@ -21,6 +21,8 @@
 #include "ui/TMainControls.h"
 #include "ui/TMainDialogActions.h"
 #include "ui/TMainMenus.h"
+#include "ui/TMainRunView.h"
+#include "ui/TMainSchedulerHost.h"
 #include "ui/TMainSetEditor.h"
 #include "ui/TNotificationIcon.h"
 #include "ui/TProgramIcons.h"
@@ -77,6 +79,8 @@ TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
     statusBar()->addWidget(FPanel0);
     statusBar()->addWidget(FPanel1, 1);
     statusBar()->setSizeGripEnabled(true);
+    FRunView = std::make_unique<TMainRunView>(*this, *FPanel1);
+    FSchedulerHost = std::make_unique<TMainSchedulerHost>(*this);
 
     FSourceList = new TListViewStrings(this);
     FSourceList->SetListView(FControls->ListView1);
@@ -243,7 +247,7 @@ void TMainForm::FormCreate()
     int startLocation = 0;
     try {
         std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
-        FRun = std::make_unique<TBackupRun>(*this, *FServices.Prompts);
+        FRun = std::make_unique<TBackupRun>(*FRunView, *FServices.Prompts);
         FRun->SetClock(FServices.Clock);
         FRun->DestinationKind = [this](const QString &directory) {
             switch (FServices.Drives != nullptr ? FServices.Drives->DriveType(directory) : TDriveType::Fixed) {
@@ -262,7 +266,7 @@ void TMainForm::FormCreate()
             return ::NextBackupTime(set, set.CurrentSet(), *FServices.Clock);
         };
         FDialogActions->AttachRun();
-        FScheduler = std::make_unique<TBackupTimer>(*this, *this, *FServices.Clock);
+        FScheduler = std::make_unique<TBackupTimer>(*FSchedulerHost, *FSchedulerHost, *FServices.Clock);
         FScheduler->SetExitRequested(false);
 
         FStatusForm->SetMinimizeCaption(QStringLiteral("&Minimieren"));
@@ -298,7 +302,7 @@ void TMainForm::FormCreate()
         }
         (void)helpMissing;
 
-        TCommandLine(FServices.Arguments).Apply(*this, *FScheduler);
+        TCommandLine(FServices.Arguments).Apply(*FSchedulerHost, *FScheduler);
 
         if (startLocation == 0)
             FDialogActions->ActionWizardExecute();
@@ -587,9 +591,10 @@ void TMainForm::ActionHidewindowExecute()
     FStatusForm->hide();
     UpdateControls();
     if (FRunning && FRecord)
-        ShowTrayBalloon(1, 1000, QStringLiteral("Backup wird fortgesetzt"),
-                        QStringLiteral("Satz: ") + FRecord->CurrentSet() +
-                            QStringLiteral("\rZum Wiederherstellen des Fensters klicken Sie dieses Icon doppelt an."));
+        FRunView->ShowTrayBalloon(
+            1, 1000, QStringLiteral("Backup wird fortgesetzt"),
+            QStringLiteral("Satz: ") + FRecord->CurrentSet() +
+                QStringLiteral("\rZum Wiederherstellen des Fensters klicken Sie dieses Icon doppelt an."));
 }
 
 void TMainForm::TrayDoubleClick()
@@ -702,11 +707,6 @@ void TMainForm::CommitData(QSessionManager &manager)
         manager.cancel();
 }
 
-void TMainForm::CloseMainWindow()
-{
-    close();
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Runs and the scheduling pass
 
@@ -764,7 +764,7 @@ void TMainForm::TimerBackupTimer()
 
 void TMainForm::Timer2Timer()
 {
-    ProcessMessages();
+    QCoreApplication::processEvents();
 }
 
 void TMainForm::ShutdownWindows()
@@ -799,121 +799,4 @@ void TMainForm::SetTimerEnabled(bool enabled)
         FTimerBackup->start();
     else
         FTimerBackup->stop();
-}
-
-void TMainForm::SetBackupTimerEnabled(bool enabled)
-{
-    // A tick during the run finds it running and returns (TimerBackupTimer), so the run may switch it on at its end.
-    SetTimerEnabled(enabled);
-}
-
-void TMainForm::SetStatusAutoShutdown(bool checked)
-{
-    FStatusForm->SetAutoShutdownChecked(checked);
-}
-
-void TMainForm::ProcessMessages()
-{
-    QCoreApplication::processEvents();
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// The run's view
-
-void TMainForm::ClearMessages()
-{
-    FStatusForm->ClearMessages();
-}
-
-void TMainForm::AddMessage(int kind, const QString &text)
-{
-    FStatusForm->AddMessage(kind, text);
-}
-
-void TMainForm::AddCompressFile(const QString &path)
-{
-    FStatusForm->AddCompressFile(path);
-}
-
-void TMainForm::AddTestFile(const QString &path)
-{
-    FStatusForm->AddTestFile(path);
-}
-
-void TMainForm::SetButtonState(int state)
-{
-    FStatusForm->SetButtonState(state);
-}
-
-void TMainForm::SetAutoShutdownVisible(bool visible)
-{
-    FStatusForm->SetAutoShutdownVisible(visible);
-}
-
-bool TMainForm::AutoShutdownChecked() const
-{
-    return FStatusForm->AutoShutdownChecked();
-}
-
-void TMainForm::SetAutoShutdownChecked(bool checked)
-{
-    FStatusForm->SetAutoShutdownChecked(checked);
-}
-
-void TMainForm::ShowStatusWindow()
-{
-    if (!FStatusForm->isVisible()) {
-        // Over the middle of the main window, or of the screen while the main window is hidden.
-        const QRect over = isVisible() ? frameGeometry() : screen()->availableGeometry();
-        FStatusForm->move(over.center() - FStatusForm->rect().center());
-    }
-    FStatusForm->show();
-    FStatusForm->raise();
-}
-
-void TMainForm::HideStatusWindow()
-{
-    FStatusForm->hide();
-}
-
-void TMainForm::SetCancelEnabled(bool enabled)
-{
-    FActions->ActionCancelBackup->setEnabled(enabled);
-    UpdateTrayMenu();
-}
-
-void TMainForm::SetStatusText(const QString &text)
-{
-    FPanel1->setText(text);
-}
-
-void TMainForm::SetProgressRange(int minimum, int maximum)
-{
-    FStatusForm->ProgressBar()->setRange(minimum, maximum);
-}
-
-void TMainForm::SetProgressStep(int step)
-{
-    (void)step; // the bar moves by positions only
-}
-
-void TMainForm::SetProgressPosition(int position)
-{
-    FStatusForm->ProgressBar()->setValue(position);
-}
-
-void TMainForm::RestoreCursor()
-{
-    while (QApplication::overrideCursor() != nullptr)
-        QApplication::restoreOverrideCursor();
-}
-
-void TMainForm::ShowTrayBalloon(int kind, int timeoutMs, const QString &title, const QString &text)
-{
-    FTray->ShowTrayBalloon(kind, timeoutMs, title, text);
-}
-
-void TMainForm::SetTrayTip(const QString &text, TTrayIcon icon)
-{
-    FTray->SetTrayTip(text, icon == TTrayIcon::RunImage ? TProgramIcons::RunIcon() : TProgramIcons::ApplicationIcon());
 }

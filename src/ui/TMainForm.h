@@ -1,8 +1,6 @@
 #pragma once
 
-#include "engine/TRunView.h"
-#include "schedule/TArchiveEngineState.h"
-#include "schedule/TSchedulerHost.h"
+#include "ui/TMainRunView.h"
 #include "ui/TMainServices.h"
 
 #include <QMainWindow>
@@ -23,6 +21,7 @@ class TMainDialogActions;
 class TListViewStrings;
 class TMainControls;
 class TMainMenus;
+class TMainSchedulerHost;
 class TMainSetEditor;
 class TNotificationIcon;
 class TSourceListEditor;
@@ -33,7 +32,7 @@ struct TMainActions;
 
 // The program's main window: shows the current backup set and edits it, reaches every function through its
 // menus, drives backup runs and the scheduling pass, and lives behind a tray icon while hidden.
-class TMainForm final : public QMainWindow, public TRunView, public TSchedulerHost, public TArchiveEngineState
+class TMainForm final : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -53,12 +52,12 @@ public:
     std::function<void()> OnWizard;
 
     void LoadSet();
-    void UpdateControls() override;
-    void EnableControls(bool enabled) override;
-    void SetAutoBackup(bool on) override;
-    bool AutoBackup() const override { return FAutoBackup; }
-    bool Hidden() const override { return FHidden; }
-    void SetHidden(bool hide) override;
+    void UpdateControls();
+    void EnableControls(bool enabled);
+    void SetAutoBackup(bool on);
+    bool AutoBackup() const { return FAutoBackup; }
+    bool Hidden() const { return FHidden; }
+    void SetHidden(bool hide);
     void HideToTray();
     void ShowFromTray();
     bool CanAutoBackup() const;
@@ -89,8 +88,8 @@ public:
     void Guard(const std::function<void()> &handler);
 
     // Parts
-    TCustomBackupFile &BackupFile() override;
-    TUserPrompts &Prompts() override { return *FServices.Prompts; }
+    TCustomBackupFile &BackupFile();
+    TUserPrompts &Prompts() { return *FServices.Prompts; }
     const TMainServices &Services() const { return FServices; }
     TMainActions &Actions() const { return *FActions; }
     TMainControls &Controls() const { return *FControls; }
@@ -115,38 +114,21 @@ public:
     // The tray menu the right button opens now.
     QMenu *TrayMenu() const;
 
-    // TRunView
-    void ClearMessages() override;
-    void AddMessage(int kind, const QString &text) override;
-    void AddCompressFile(const QString &path) override;
-    void AddTestFile(const QString &path) override;
-    void SetButtonState(int state) override;
-    void SetAutoShutdownVisible(bool visible) override;
-    bool AutoShutdownChecked() const override;
-    void SetAutoShutdownChecked(bool checked) override;
-    void ShowStatusWindow() override;
-    void HideStatusWindow() override;
-    void SetCancelEnabled(bool enabled) override;
-    void SetStatusText(const QString &text) override;
-    void SetProgressRange(int minimum, int maximum) override;
-    void SetProgressStep(int step) override;
-    void SetProgressPosition(int position) override;
-    void RestoreCursor() override;
-    void ShowTrayBalloon(int kind, int timeoutMs, const QString &title, const QString &text) override;
-    void SetTrayTip(const QString &text, TTrayIcon icon) override;
-    void SetBackupTimerEnabled(bool enabled) override;
-    void ProcessMessages() override;
+    // What runs, the scheduling pass and the command line see of the window.
+    TMainRunView &RunView() const { return *FRunView; }
+    TMainSchedulerHost &SchedulerHost() const { return *FSchedulerHost; }
 
-    // TSchedulerHost
-    void SetTimerEnabled(bool enabled) override;
-    void SetStatusAutoShutdown(bool checked) override;
-    void RunBackup(bool automatic) override;
-    void ShutdownWindows() override;
-    void CloseMainWindow() override;
-
-    // TArchiveEngineState
-    bool Busy() const override;
-    bool Cancelled() const override;
+    // Backup timer alone, without touching AutoBackup.
+    void SetTimerEnabled(bool enabled);
+    // Runs the current set synchronously, as the scheduling pass does.
+    void RunBackup(bool automatic);
+    // Shuts the computer down; throws EQuarvoError when that is refused.
+    void ShutdownWindows();
+    // The tray menu follows whether a run is under way.
+    void UpdateTrayMenu();
+    // A run is under way / the last one was cancelled.
+    bool Busy() const;
+    bool Cancelled() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -159,7 +141,6 @@ private:
     void ConnectControls();
     void CreateRecord();
     void FormActivate();
-    void UpdateTrayMenu();
     void ShowHelpFor(QObject *object);
     void CommitData(QSessionManager &manager);
 
@@ -167,6 +148,8 @@ private:
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TSystem> FSystem;
     std::unique_ptr<TMainActions> FActions;
+    std::unique_ptr<TMainRunView> FRunView;
+    std::unique_ptr<TMainSchedulerHost> FSchedulerHost;
     std::unique_ptr<TMainMenus> FMenus;
     TMainControls *FControls = nullptr;
     std::unique_ptr<TBackupFile> FRecord;

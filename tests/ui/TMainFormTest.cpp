@@ -350,10 +350,10 @@ TEST(TMainForm, TrayMenusAndDoubleClick)
     EXPECT_FALSE(form.isVisible());
 
     // Balloons are cut to the lengths the tray takes.
-    form.ShowTrayBalloon(1, 1000, QString(70, u'T'), QString(300, u'x'));
+    form.RunView().ShowTrayBalloon(1, 1000, QString(70, u'T'), QString(300, u'x'));
     EXPECT_EQ(form.TrayIcon().LastBalloon().Title.size(), 63);
     EXPECT_EQ(form.TrayIcon().LastBalloon().Text.size(), 255);
-    form.SetTrayTip(QString(150, u't'), TTrayIcon::RunImage);
+    form.RunView().SetTrayTip(QString(150, u't'), TTrayIcon::RunImage);
     EXPECT_EQ(form.TrayIcon().Tip().size(), 127);
 }
 
@@ -367,8 +367,8 @@ TEST(TMainForm, WithoutATrayHidingMinimises)
     form.ActionHidewindowExecute();
     EXPECT_TRUE(form.Hidden());
     EXPECT_TRUE(form.isMinimized());
-    form.ShowTrayBalloon(1, 1000, QStringLiteral("Titel"), QStringLiteral("Text")); // goes nowhere, quietly
-    EXPECT_TRUE(form.FormCloseQuery());                                             // hidden: no question
+    form.RunView().ShowTrayBalloon(1, 1000, QStringLiteral("Titel"), QStringLiteral("Text")); // goes nowhere, quietly
+    EXPECT_TRUE(form.FormCloseQuery());                                                       // hidden: no question
     EXPECT_TRUE(f.Prompts.Shown.isEmpty());
 }
 
