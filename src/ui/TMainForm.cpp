@@ -23,6 +23,7 @@
 #include "ui/TMainMenus.h"
 #include "ui/TMainRunView.h"
 #include "ui/TMainSchedulerHost.h"
+#include "ui/TMainSession.h"
 #include "ui/TMainSetEditor.h"
 #include "ui/TNotificationIcon.h"
 #include "ui/TProgramIcons.h"
@@ -43,7 +44,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -116,8 +116,7 @@ TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
     // The window opens in the middle of the screen.
     if (const QScreen *where = screen())
         move(where->availableGeometry().center() - rect().center());
-    if (qApp != nullptr)
-        connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitData);
+    FSession = new TMainSession(*this);
 }
 
 TMainForm::~TMainForm()
@@ -663,16 +662,7 @@ bool TMainForm::ExitRequested() const
 
 bool TMainForm::FormCloseQuery()
 {
-    if (!isVisible() || FHidden || ExitRequested() || ShutdownRequested())
-        return true;
-    const TPromptResult answer = FServices.Prompts->Show(
-        {TPromptKind::Confirmation, QStringLiteral("Soll die Anwendung weiter minimiert ausgeführt werden?"),
-         pbYes | pbNo | pbCancel | pbHelp, 207, pbCancel});
-    if (answer == pbYes) {
-        Guard([this] { ActionHidewindowExecute(); });
-        return false;
-    }
-    return answer == pbNo;
+    return FSession->FormCloseQuery();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -689,22 +679,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::QueryEndSession()
 {
-    return FormCloseQuery();
-}
-
-void TMainForm::CommitData(QSessionManager &manager)
-{
-    // Only a visible window asks; a hidden one lets the session end.
-    if (!isVisible() || FHidden) {
-        return;
-    }
-    if (!manager.allowsInteraction()) {
-        return;
-    }
-    const bool end = QueryEndSession();
-    manager.release();
-    if (!end)
-        manager.cancel();
+    return FSession->QueryEndSession();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

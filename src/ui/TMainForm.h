@@ -9,7 +9,6 @@
 
 class QLabel;
 class QMenu;
-class QSessionManager;
 class QTimer;
 class QToolBar;
 class TBackupFile;
@@ -22,6 +21,7 @@ class TListViewStrings;
 class TMainControls;
 class TMainMenus;
 class TMainSchedulerHost;
+class TMainSession;
 class TMainSetEditor;
 class TNotificationIcon;
 class TSourceListEditor;
@@ -142,7 +142,6 @@ private:
     void CreateRecord();
     void FormActivate();
     void ShowHelpFor(QObject *object);
-    void CommitData(QSessionManager &manager);
 
     TMainServices FServices;
     std::unique_ptr<TSystemClock> FOwnClock;
@@ -159,6 +158,7 @@ private:
     TListViewStrings *FSourceList = nullptr;
     TBackupSetMenu *FSetMenu = nullptr;
     TMainSetEditor *FSetEditor = nullptr;
+    TMainSession *FSession = nullptr;
     TSourceListEditor *FSourceEditor = nullptr;
     TMainDialogActions *FDialogActions = nullptr;
     TNotificationIcon *FTray = nullptr;
