@@ -321,6 +321,9 @@ class Harness:
             kill = ("syscall", group, self.rng.randint(1, max(1, calls)))
         code, output = self.run(name, kill)
         killed_code = code
+        if name == "Fern" and code != 0:
+            # The server still carries out the commands it received before the program died.
+            time.sleep(0.5)
         if code == 0:
             self.finished[name].append(token)
         elif code not in (-9, 1) and code != -signal.SIGKILL:
