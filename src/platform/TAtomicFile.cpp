@@ -1,5 +1,7 @@
 #include "platform/TAtomicFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +26,20 @@ bool WriteAll(int fd, const char *data, qsizetype size)
         size -= n;
     }
     return true;
+}
+
+// Temporary files of writes that were killed before their rename. One that is a minute old belongs to no write in
+// progress: a write takes milliseconds.
+void RemoveLeftovers(const QString &folder, const QString &fileName)
+{
+    const QDir dir(folder);
+    const QString prefix = u'.' + fileName + u'-';
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList entries = dir.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName().size() == prefix.size() + 6 && entry.lastModified().toUTC() < old)
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 } // namespace
@@ -67,6 +83,8 @@ bool TAtomicFile::Write(const QString &path, const QByteArray &content)
         ::unlink(pattern.constData());
         return false;
     }
+
+    RemoveLeftovers(folder, targetInfo.fileName());
 
     // The rename itself is only durable once the folder is on disk too.
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
