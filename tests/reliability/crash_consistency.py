@@ -251,7 +251,10 @@ class Harness:
             match = SERIES.match(entry)
             path = os.path.join(folder, entry)
             if not match:
-                if entry.startswith("B") and ".zip" in entry and not entry.endswith(".part"):
+                if pending and entry.endswith(".zip#") and SERIES.match(entry[:-1]):
+                    # An existence probe on the server cut off between its two renames; the next run puts it back.
+                    tokens.append((int(entry[1:5]), archive_token(path), path))
+                elif entry.startswith("B") and ".zip" in entry and not entry.endswith(".part"):
                     self.fault(name, "archive moved out of the series: %s" % entry)
                 continue
             ok, text = unzip_ok(path)
