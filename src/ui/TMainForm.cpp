@@ -29,7 +29,6 @@
 #include "ui/TProgramIcons.h"
 #include "ui/TSourceListEditor.h"
 #include "ui/TStatusForm.h"
-#include "ui/TUiDialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -41,11 +40,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
