@@ -7,7 +7,6 @@
 #include "platform/TDriveTypes.h"
 #include "platform/TShutdown.h"
 #include "platform/TUserPrompts.h"
-#include "schedule/IntervalModel.h"
 #include "schedule/NextBackupTime.h"
 #include "schedule/TBackupTimer.h"
 #include "schedule/TCommandLine.h"
@@ -25,6 +24,7 @@
 #include "ui/TMainSchedulerHost.h"
 #include "ui/TMainSession.h"
 #include "ui/TMainSetEditor.h"
+#include "ui/TMainStatusBar.h"
 #include "ui/TNotificationIcon.h"
 #include "ui/TProgramIcons.h"
 #include "ui/TSourceListEditor.h"
@@ -66,17 +66,8 @@ TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
     setCentralWidget(FControls);
 
     // Status bar: "AUTO"/"MANU" and the running text
-    FPanel0 = new QLabel(this);
-    FPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    FPanel0->setMinimumWidth(40);
-    FPanel0->setAlignment(Qt::AlignCenter);
-    FPanel1 = new QLabel(this);
-    FPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    FPanel1->setMinimumWidth(120);
-    statusBar()->addWidget(FPanel0);
-    statusBar()->addWidget(FPanel1, 1);
-    statusBar()->setSizeGripEnabled(true);
-    FRunView = std::make_unique<TMainRunView>(*this, *FPanel1);
+    FStatusBar = std::make_unique<TMainStatusBar>(*statusBar());
+    FRunView = std::make_unique<TMainRunView>(*this, FStatusBar->RunningText());
     FSchedulerHost = std::make_unique<TMainSchedulerHost>(*this);
 
     FSourceList = new TListViewStrings(this);
@@ -413,34 +404,15 @@ bool TMainForm::CanAutoBackup() const
     return ::CanAutoBackup(*FRecord, FRecord->CurrentSet());
 }
 
-static QString LongDateTime(TDateTime value)
-{
-    const QDateTime when = DateTime::ToQDateTime(value);
-    const QDate date = when.date();
-    return WeekdayNames().at(date.dayOfWeek() % 7) + QStringLiteral(", ") + QString::number(date.day()) +
-           QStringLiteral(". ") + MonthNames().at(date.month() - 1) + QLatin1Char(' ') + QString::number(date.year()) +
-           QLatin1Char(' ') + when.toString(QStringLiteral("HH:mm"));
-}
-
 void TMainForm::UpdateControls()
 {
     TMainActions &a = *FActions;
     a.ActionToggleAutoBackup->setChecked(FAutoBackup);
-    FPanel0->setText(FAutoBackup ? QStringLiteral("AUTO") : QStringLiteral("MANU"));
+    FStatusBar->ShowAutoBackup(FAutoBackup);
     if (!FRecord)
         return;
     TCustomBackupFile &r = *FRecord;
-
-    QString next;
-    if (CanAutoBackup()) {
-        try {
-            next = QStringLiteral("nächstes Backup: ") +
-                   LongDateTime(::NextBackupTime(r, r.CurrentSet(), *FServices.Clock));
-        } catch (const EQuarvoError &) {
-            next.clear();
-        }
-    }
-    FPanel1->setText(next);
+    FStatusBar->ShowNextBackup(r, CanAutoBackup(), *FServices.Clock);
 
     a.ActionHidewindow->setEnabled(!FHidden);
     a.ActionShowWindow->setEnabled(FHidden);
@@ -507,7 +479,7 @@ QToolBar *TMainForm::ToolBar1() const
 
 QString TMainForm::StatusPanel(int index) const
 {
-    return index == 0 ? FPanel0->text() : FPanel1->text();
+    return FStatusBar->Panel(index);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class TMainMenus;
 class TMainSchedulerHost;
 class TMainSession;
 class TMainSetEditor;
+class TMainStatusBar;
 class TNotificationIcon;
 class TSourceListEditor;
 class TStatusForm;
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TSystem> FSystem;
     std::unique_ptr<TMainActions> FActions;
+    std::unique_ptr<TMainStatusBar> FStatusBar;
     std::unique_ptr<TMainRunView> FRunView;
     std::unique_ptr<TMainSchedulerHost> FSchedulerHost;
     std::unique_ptr<TMainMenus> FMenus;
@@ -164,8 +166,6 @@ private:
     TNotificationIcon *FTray = nullptr;
     QTimer *FTimerBackup = nullptr;
     QTimer *FTimer2 = nullptr;
-    QLabel *FPanel0 = nullptr;
-    QLabel *FPanel1 = nullptr;
     bool FAutoBackup = true;
     bool FHidden = true;
     bool FRunning = false;
