@@ -44,7 +44,7 @@ class Cases:
         self.mounts = []
         self.failed = []
 
-    # -- helpers -------------------------------------------------------------------------------------------------
+    # -- tools ---------------------------------------------------------------------------------------------------
     def mount(self, path, size, readonly=False):
         os.makedirs(path, exist_ok=True)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s,mode=0755" % size, "tmpfs", path], check=True)
