@@ -64,7 +64,6 @@ public:
 
 private:
     void Steps();
-    void WriteArchive();
     void SetProgress(int position);
     QString SetName() const;
     QString Stamp() const;
