@@ -28,6 +28,33 @@ struct TPrompt
     TPromptResult SafeAnswer = pbOK;
 };
 
+// The caption of a message of that kind.
+inline QString PromptCaption(TPromptKind kind)
+{
+    switch (kind) {
+    case TPromptKind::Information:
+        return QStringLiteral("Informationen");
+    case TPromptKind::Confirmation:
+        return QStringLiteral("Bestätigen");
+    case TPromptKind::Warning:
+        return QStringLiteral("Warnung");
+    case TPromptKind::Error:
+        break;
+    }
+    return QStringLiteral("Fehler");
+}
+
+// The answer where nobody can be asked: the safe one, unless the user allowed everything beforehand (then Yes,
+// or OK where there is no Yes).
+inline TPromptResult UnattendedAnswer(const TPrompt &prompt, bool yesToAll)
+{
+    if (yesToAll && (prompt.Buttons & pbYes))
+        return pbYes;
+    if (yesToAll && (prompt.Buttons & pbOK))
+        return pbOK;
+    return prompt.SafeAnswer;
+}
+
 // How the core asks or tells the user. The GUI shows message boxes, the console program prints and
 // takes the safe answer, tests script the answers and record the texts.
 class TUserPrompts

@@ -9,17 +9,7 @@ TMessageBoxPrompts::TMessageBoxPrompts(QWidget *parent)
 
 QString TMessageBoxPrompts::Caption(TPromptKind kind)
 {
-    switch (kind) {
-    case TPromptKind::Information:
-        return QStringLiteral("Informationen");
-    case TPromptKind::Confirmation:
-        return QStringLiteral("Bestätigen");
-    case TPromptKind::Warning:
-        return QStringLiteral("Warnung");
-    case TPromptKind::Error:
-        break;
-    }
-    return QStringLiteral("Fehler");
+    return PromptCaption(kind);
 }
 
 TPromptResult TMessageBoxPrompts::Show(const TPrompt &prompt)

@@ -107,15 +107,8 @@ void TConsoleRunView::ClearProgress()
 
 TPromptResult TConsolePrompts::Show(const TPrompt &prompt)
 {
-    static const char *const captions[] = {"Informationen", "Bestätigen", "Warnung", "Fehler"};
-    TPromptResult answer = prompt.SafeAnswer;
-    if (FYes) {
-        if (prompt.Buttons & pbYes)
-            answer = pbYes;
-        else if (prompt.Buttons & pbOK)
-            answer = pbOK;
-    }
     const QString text = QString(prompt.Text).replace(u'\r', u'\n');
-    std::fprintf(stderr, "%s: %s\n", captions[int(prompt.Kind)], text.toLocal8Bit().constData());
-    return answer;
+    std::fprintf(stderr, "%s: %s\n", PromptCaption(prompt.Kind).toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+    return UnattendedAnswer(prompt, FYes);
 }
