@@ -35,6 +35,5 @@ bool CanAutoBackup(const TCustomBackupFile &file, const QString &setName)
 {
     const TInterval interval = file.IntervalOf(setName);
     return !file.SourceListOf(setName).isEmpty() && !file.DestDirOf(setName).isEmpty() &&
-           interval.IntervalType != itNone &&
-           IsIntervalValid(interval);
+           interval.IntervalType != itNone && IsIntervalValid(interval);
 }

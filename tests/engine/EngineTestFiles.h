@@ -45,7 +45,6 @@ inline QStringList Names(const QString &folder)
 
 } // namespace EngineTest
 
-
 namespace EngineTest {
 
 // Lists and strings compared as plain text, so a failure shows readable lines.

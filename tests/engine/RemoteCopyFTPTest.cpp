@@ -135,10 +135,12 @@ TEST_F(RemoteCopyFTP, ASeriesLeftByAnInterruptedRunIsPutBackInOrder)
     const auto f = [](const char *text) { return QString::fromLatin1(text); };
     const Case cases[] = {
         // Cut off after parking the oldest and moving one archive down.
-        {"parked", {f("B0000.zip=1"), f("B0002.zip=2"), f("B9999.zip=0")},
+        {"parked",
+         {f("B0000.zip=1"), f("B0002.zip=2"), f("B9999.zip=0")},
          {f("B0000.zip=1"), f("B0001.zip=2"), f("B0002.zip=neu")}},
         // Cut off after the moves, before the parked one was deleted.
-        {"moved", {f("B0000.zip=1"), f("B0001.zip=2"), f("B9999.zip=0")},
+        {"moved",
+         {f("B0000.zip=1"), f("B0001.zip=2"), f("B9999.zip=0")},
          {f("B0000.zip=1"), f("B0001.zip=2"), f("B0002.zip=neu")}},
         // Cut off between the two renames of an existence probe.
         {"probe", {f("B0000.zip=0"), f("B0001.zip#=1")}, {f("B0000.zip=0"), f("B0001.zip=1"), f("B0002.zip=neu")}},
