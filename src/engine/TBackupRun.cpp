@@ -261,8 +261,12 @@ void TBackupRun::Steps()
                 throw;
             }
             naming.RepairParkedArchive();
-        } else
-            FBackup->ZipNew(naming.NextBackupName());
+            RequireArchive(destDir, name);
+        } else {
+            const QString name = naming.NextBackupName();
+            FBackup->ZipNew(name);
+            RequireArchive(destDir, name);
+        }
     }
 
     const TDateTime now = FClock ? FClock->Now() : TSystemClock().Now();
@@ -279,6 +283,17 @@ void TBackupRun::Steps()
         FLog->AddHeaderLine(1, text);
         FView.AddMessage(skInformation, text);
     }
+}
+
+// A run that could not put any archive in place (a full or refused destination) is a failed run, not a backup
+// with warnings: otherwise it would count as the set's last backup and the next scheduled one would wait a whole
+// interval. A cancelled run has its own ending.
+void TBackupRun::RequireArchive(const QString &destDir, const QString &name) const
+{
+    if (FBackup->Cancelled() || QFileInfo::exists(destDir + u'/' + name))
+        return;
+    throw EQuarvoError(QStringLiteral("Die Sicherungsdatei \"%1\" konnte nicht geschrieben werden.")
+                           .arg(QDir::toNativeSeparators(destDir + u'/' + name)));
 }
 
 void TBackupRun::SetProgress(int position)

@@ -65,6 +65,7 @@ public:
 private:
     void Steps();
     void SetProgress(int position);
+    void RequireArchive(const QString &destDir, const QString &name) const;
     QString SetName() const;
     QString Stamp() const;
 

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace EngineTest;
 
 namespace {
@@ -370,6 +373,34 @@ TEST_F(BackupRun, ErrorsEndTheRunWithTheirMessage)
     }
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/Einstellungen/Backup_Daten.log/x")) &&
                  QFileInfo(LogFile()).isFile());
+}
+
+TEST_F(BackupRun, AnArchiveThatCouldNotBeWrittenIsAFailedRun)
+{
+    // Data that does not compress, so the archive outgrows the limit below.
+    QByteArray noise(256 * 1024, '\0');
+    quint32 state = 12345;
+    for (char &c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    WriteFile(Src() + QStringLiteral("/gross.dat"), noise);
+    Bind({}, 0);
+    // A file-size limit plays the full destination; the small settings and log writes still fit.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 8 * 1024;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    Run->RunBackup(false);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_TRUE(Run->Failed());
+    EXPECT_FALSE(QFileInfo::exists(Dest() + QStringLiteral("/B0000.zip")));
+    EXPECT_THROW(Record.LastBackup(), EQuarvoError);
+    ASSERT_FALSE(Prompts.Texts.isEmpty());
+    EXPECT_TRUE(Prompts.Texts.first().contains(QStringLiteral("B0000.zip"))) << Prompts.Texts.first().toStdString();
 }
 
 TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
