@@ -132,6 +132,7 @@ TFTPDownloadDlg::TFTPDownloadDlg(TUserPrompts &prompts, TFTPStatusDlg &status, Q
 
     LabelDirectory = new QLabel(this);
     LabelDirectory->setObjectName(QStringLiteral("LabelDirectory"));
+    LabelDirectory->setTextFormat(Qt::PlainText); // a directory name from the server
     LabelDirectory->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     ListViewExt1 = new TFTPFileList(this);

@@ -29,6 +29,7 @@ TFTPStatusDlg::TFTPStatusDlg(QWidget *parent)
     const int inner = ClientWidth - 2 * Margin;
     LabelStatus = new QLabel(this);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    LabelStatus->setTextFormat(Qt::PlainText); // the server's words, never markup
     LabelStatus->setGeometry(Margin, 8, inner, 18);
 
     ProgressBar1 = new QProgressBar(this);

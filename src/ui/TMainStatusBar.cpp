@@ -30,6 +30,7 @@ TMainStatusBar::TMainStatusBar(QStatusBar &bar)
     FPanel0->setAlignment(Qt::AlignCenter);
     FPanel1 = new QLabel(&bar);
     FPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    FPanel1->setTextFormat(Qt::PlainText); // shows file names, which may look like markup
     FPanel1->setMinimumWidth(120);
     bar.addWidget(FPanel0);
     bar.addWidget(FPanel1, 1);

@@ -16,6 +16,8 @@ TPromptResult TMessageBoxPrompts::Show(const TPrompt &prompt)
 {
     QMessageBox box(FParent);
     box.setWindowTitle(Caption(prompt.Kind));
+    // Messages carry file names and servers' replies; none of them may be read as markup.
+    box.setTextFormat(Qt::PlainText);
     // Line breaks in the program's texts are carriage returns.
     QString text = prompt.Text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
