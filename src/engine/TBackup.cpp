@@ -1,5 +1,7 @@
 #include "engine/TBackup.h"
 
+#include "platform/TDriveTypes.h"
+
 #include "engine/zip/TZipMaster.h"
 #include "platform/TUserPrompts.h"
 
@@ -145,7 +147,7 @@ void TBackup::ZipUpdate(const QString &fileName, const QString &baseName)
 {
     const QString base = FDestDir + u'/' + (baseName.isEmpty() ? fileName : baseName);
     const bool exists = QFileInfo::exists(base);
-    const bool cdRom = IsCdRom && IsCdRom(FDestDir);
+    const bool cdRom = FDrives != nullptr && FDrives->DriveType(FDestDir) == TDriveType::CDROM;
     struct Source
     {
         TZipMaster &Zip;

@@ -9,6 +9,7 @@
 
 class TZipMaster;
 class TUserPrompts;
+class TDriveTypes;
 
 enum TBackupEventKind : std::uint8_t {
     bkStart = 0,
@@ -49,8 +50,8 @@ public:
     TDirList &Files() { return FFiles; }
     TZipMaster &ZipMaster() { return *FZipMaster; }
     void SetPrompts(TUserPrompts *prompts);
-    // Whether a folder lies on a CD-ROM drive, where an archive is never updated. Unset: no folder does.
-    std::function<bool(const QString &directory)> IsCdRom;
+    // Tells which folders lie on a CD-ROM drive, where an archive is never updated. Unset: every drive is fixed.
+    void SetDriveTypes(const TDriveTypes *drives) { FDrives = drives; }
 
     QString DestDir() const { return FDestDir; }
     void SetDestDir(const QString &directory); // one trailing "/" removed
@@ -108,6 +109,7 @@ private:
     QString FDestDir;
     bool FCancelled = false;
     bool FBusy = false;
+    const TDriveTypes *FDrives = nullptr;
     bool FSucceeded = false;
     TBackupState FState = bsIdle;
     qint64 FFileNumber = 0;

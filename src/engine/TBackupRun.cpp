@@ -9,6 +9,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ProgramVersion.h"
 #include "platform/TClock.h"
+#include "platform/TDriveTypes.h"
 #include "platform/TUserPrompts.h"
 #include "schedule/NextBackupTime.h"
 #include "settings/TCustomBackupFile.h"
@@ -166,8 +167,7 @@ void TBackupRun::Steps()
     TCustomBackupFile &set = *FRecord;
     FView.AddMessage(skInformation, QStringLiteral("Start Backup"));
     const QString destDir = set.DestDir();
-    FView.AddMessage(DestinationKind ? DestinationKind(destDir) : int(skDestFixed),
-                     QStringLiteral("Sicherung nach ") + destDir);
+    FView.AddMessage(DestinationKind(destDir), QStringLiteral("Sicherung nach ") + destDir);
     if (SetProcessPriority)
         SetProcessPriority(set.Priority());
 
@@ -294,6 +294,26 @@ void TBackupRun::RequireArchive(const QString &destDir, const QString &name) con
         return;
     throw EQuarvoError(QStringLiteral("Die Sicherungsdatei \"%1\" konnte nicht geschrieben werden.")
                            .arg(QDir::toNativeSeparators(destDir + u'/' + name)));
+}
+
+void TBackupRun::SetDriveTypes(const TDriveTypes *drives)
+{
+    FDrives = drives;
+    FBackup->SetDriveTypes(drives);
+}
+
+int TBackupRun::DestinationKind(const QString &directory) const
+{
+    switch (FDrives != nullptr ? FDrives->DriveType(directory) : TDriveType::Fixed) {
+    case TDriveType::Removable:
+        return skDestRemovable;
+    case TDriveType::CDROM:
+        return skDestCdRom;
+    case TDriveType::Network:
+        return skDestNetwork;
+    default:
+        return skDestFixed;
+    }
 }
 
 void TBackupRun::SetProgress(int position)

@@ -13,6 +13,7 @@ class TRunView;
 class TUserPrompts;
 class TClock;
 class TRemoteCopy;
+class TDriveTypes;
 
 // One backup run of the current set: collects the sources, writes the log, chooses the archive name, drives the
 // archive engine and reports everything through the view. Owns the archive engine and the log writer for the life of
@@ -30,8 +31,9 @@ public:
     // Without one, a set that copies to an FTP server fails with an error.
     void SetRemoteCopy(TRemoteCopy *remote) { FRemote = remote; }
 
-    // The status kind of the destination's drive: 4 fixed or other, 5 removable, 6 CD-ROM, 7 network. Unset: 4.
-    std::function<int(const QString &directory)> DestinationKind;
+    // Gives the destination's status kind (removable, CD-ROM, network or fixed drive) and keeps the engine from
+    // updating an archive on a CD-ROM. Unset: every drive is fixed.
+    void SetDriveTypes(const TDriveTypes *drives);
     // Sets the process priority class (32 normal, 64 low, 128 high, 256 real time).
     std::function<void(int priorityClass)> SetProcessPriority;
     // The set's next scheduled time; throws when there is none. Without it no "nächstes Backup" line is written.
@@ -66,6 +68,7 @@ private:
     void Steps();
     void SetProgress(int position);
     void RequireArchive(const QString &destDir, const QString &name) const;
+    int DestinationKind(const QString &directory) const;
     QString SetName() const;
     QString Stamp() const;
 
@@ -74,6 +77,7 @@ private:
     TCustomBackupFile *FRecord = nullptr;
     const TClock *FClock = nullptr;
     TRemoteCopy *FRemote = nullptr;
+    const TDriveTypes *FDrives = nullptr;
     std::unique_ptr<TBackupLog> FLog;
     std::unique_ptr<TBackup> FBackup;
     bool FRunning = false;

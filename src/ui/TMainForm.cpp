@@ -236,18 +236,7 @@ void TMainForm::FormCreate()
         std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
         FRun = std::make_unique<TBackupRun>(*FRunView, *FServices.Prompts);
         FRun->SetClock(FServices.Clock);
-        FRun->DestinationKind = [this](const QString &directory) {
-            switch (FServices.Drives != nullptr ? FServices.Drives->DriveType(directory) : TDriveType::Fixed) {
-            case TDriveType::Removable:
-                return int(skDestRemovable);
-            case TDriveType::CDROM:
-                return int(skDestCdRom);
-            case TDriveType::Network:
-                return int(skDestNetwork);
-            default:
-                return int(skDestFixed);
-            }
-        };
+        FRun->SetDriveTypes(FServices.Drives);
         FRun->SetProcessPriority = FServices.SetProcessPriority;
         FRun->NextBackupTime = [this](const TCustomBackupFile &set) {
             return ::NextBackupTime(set, set.CurrentSet(), *FServices.Clock);

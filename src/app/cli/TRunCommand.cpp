@@ -14,24 +14,6 @@
 #include <QFileInfo>
 #include <cstdio>
 
-namespace {
-
-int DestinationKindOf(const TDriveTypes &drives, const QString &directory)
-{
-    switch (drives.DriveType(directory)) {
-    case TDriveType::Removable:
-        return skDestRemovable;
-    case TDriveType::Network:
-        return skDestNetwork;
-    case TDriveType::CDROM:
-        return skDestCdRom;
-    default:
-        return skDestFixed;
-    }
-}
-
-} // namespace
-
 int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool yes)
 {
     TConsolePrompts prompts(yes);
@@ -60,10 +42,7 @@ int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool ye
         TRemoteCopyFTP remote(ftpClient, &ftpStatus);
         run.SetRemoteCopy(&remote);
         run.SetProcessPriority = [](int priorityClass) { ProcessPriority::Set(priorityClass); };
-        run.DestinationKind = [&drives](const QString &directory) { return DestinationKindOf(drives, directory); };
-        run.Backup().IsCdRom = [&drives](const QString &directory) {
-            return drives.DriveType(directory) == TDriveType::CDROM;
-        };
+        run.SetDriveTypes(&drives);
         run.RunBackup(false);
         if (run.Failed())
             return 2;
