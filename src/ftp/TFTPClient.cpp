@@ -493,7 +493,9 @@ struct TFTPClient::Private
         QElapsedTimer idle;
         idle.start();
         for (;;) {
-            if (AbortRequested)
+            // The server may drop the data line between two blocks; writing to a closed
+            // socket only earns a Qt warning, the short count is reported by the caller.
+            if (AbortRequested || Data->state() != QAbstractSocket::ConnectedState)
                 return;
             const QByteArray block = source.read(SendBlockSize);
             if (block.isEmpty())
