@@ -126,8 +126,13 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QLi
 {
     const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
     // Declared before the archive: the archive's sources use it until the archive is closed or discarded.
+    const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty();
+    const QByteArray password = FOwner.Password.toUtf8();
+    // Compressed entries are encrypted by the workers as well; stored ones are left to libzip, which computes their
+    // checksum from the bytes it copies.
+    const bool workersEncrypt = encrypt && level > 0;
     TZipWorkerPool pool(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget,
-                        QFileInfo(work).absolutePath());
+                        QFileInfo(work).absolutePath(), workersEncrypt ? password : QByteArray());
     int openError = 0;
     zip_t *archive = zip_open(QFile::encodeName(work).constData(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &openError);
     if (archive == nullptr) {
@@ -139,9 +144,6 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QLi
                     QStringLiteral("Zipdatei kann nicht angelegt werden: %1").arg(OpenErrorText(openError)));
         return false;
     }
-
-    const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty();
-    const QByteArray password = FOwner.Password.toUtf8();
 
     // In an update only what is new or newer is compressed; everything else is copied as it is stored.
     struct TPlanned
@@ -206,7 +208,8 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QLi
         zip_set_file_compression(archive, entry, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  static_cast<zip_uint32_t>(level));
         if (encrypt)
-            zip_file_set_encryption(archive, entry, ZIP_EM_TRAD_PKWARE, password.constData());
+            zip_file_set_encryption(archive, entry, ZIP_EM_TRAD_PKWARE,
+                                    packed && workersEncrypt ? nullptr : password.constData());
         else if (item.Replaces >= 0)
             zip_file_set_encryption(archive, entry, ZIP_EM_NONE, nullptr);
     }

@@ -67,6 +67,9 @@ bool TZipPackedSource::Fetch()
     }
     FCrc = FPacked->Crc;
     FDeflated = FPacked->Deflated;
+    FEncrypted = !FPool.Password().isEmpty();
+    if (FEncrypted && !FPacked->Encrypted)
+        FCompSize += TZipCrypto::HeaderSize;
     return true;
 }
 
@@ -98,12 +101,22 @@ zip_int64_t TZipPackedSource::Handle(void *data, zip_uint64_t length, zip_source
             st->valid |= ZIP_STAT_COMP_SIZE;
             st->comp_size = FCompSize;
         }
+        // Encrypted already: libzip copies the bytes and writes no data descriptor, which is what the header's
+        // check byte (the checksum's, not the time's) requires.
+        st->valid |= ZIP_STAT_ENCRYPTION_METHOD;
+        st->encryption_method = FEncrypted ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_OPEN:
         if (!Fetch())
             return -1;
         FPosition = 0;
+        if (FSpill.isOpen())
+            FSpill.seek(0);
+        if (FEncrypted && FPacked != nullptr && !FPacked->Encrypted) {
+            FCrypto.emplace(FPool.Password());
+            FHeader = FCrypto->Header(FCrc);
+        }
         return 0;
     case ZIP_SOURCE_READ:
         return Read(data, length);
@@ -117,20 +130,40 @@ zip_int64_t TZipPackedSource::Handle(void *data, zip_uint64_t length, zip_source
     }
 }
 
+qint64 TZipPackedSource::Copy(char *data, qint64 length)
+{
+    // The packed bytes as libzip takes them: the header the writer made, then the file's data.
+    qint64 done = 0;
+    if (FPosition < FHeader.size()) {
+        done = std::min<qint64>(length, FHeader.size() - FPosition);
+        std::memcpy(data, FHeader.constData() + FPosition, static_cast<std::size_t>(done));
+    }
+    const qint64 rest = length - done;
+    if (rest > 0) {
+        char *target = data + done;
+        if (FSpill.isOpen()) {
+            if (FSpill.read(target, rest) != rest)
+                return -1;
+        } else {
+            std::memcpy(target, FPacked->Data.constData() + (FPosition + done - FHeader.size()),
+                        static_cast<std::size_t>(rest));
+        }
+        if (FCrypto)
+            FCrypto->Encrypt(target, rest);
+    }
+    return length;
+}
+
 zip_int64_t TZipPackedSource::Read(void *data, zip_uint64_t length)
 {
     if (FFinished || FPacked == nullptr)
         return 0;
-    const qint64 total = FPacked->CompSize;
+    const auto total = static_cast<qint64>(FCompSize);
     const qint64 n = std::min<qint64>(static_cast<qint64>(length), total - FPosition);
     if (n > 0) {
-        if (FSpill.isOpen()) {
-            if (FSpill.read(static_cast<char *>(data), n) != n) {
-                zip_error_set(&FError, ZIP_ER_READ, EIO);
-                return -1;
-            }
-        } else {
-            std::memcpy(data, FPacked->Data.constData() + FPosition, static_cast<std::size_t>(n));
+        if (Copy(static_cast<char *>(data), n) != n) {
+            zip_error_set(&FError, ZIP_ER_READ, EIO);
+            return -1;
         }
         FPosition += n;
     }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "engine/zip/TZipCrypto.h"
+
+#include <QByteArray>
 #include <QFile>
 #include <QtGlobal>
 
 #include <zip.h>
+
+#include <optional>
 
 class TZipSourceObserver;
 class TZipWorkerPool;
@@ -24,6 +29,7 @@ private:
     zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command);
     bool Fetch();
     zip_int64_t Read(void *data, zip_uint64_t length);
+    qint64 Copy(char *data, qint64 length);
 
     TZipWorkerPool &FPool;
     int FJob;
@@ -31,6 +37,10 @@ private:
     zip_error_t FError;
     const TZipPackedFile *FPacked = nullptr;
     QFile FSpill; // the compressed data of a large file
+    // Data the workers left unencrypted although the archive is encrypted (large files) are encrypted here, behind
+    // their header.
+    std::optional<TZipCrypto> FCrypto;
+    QByteArray FHeader;
     bool FStarted = false;
     bool FFinished = false;
     qint64 FPosition = 0; // bytes of the packed data handed to libzip
@@ -41,4 +51,5 @@ private:
     zip_uint64_t FCompSize = 0;
     zip_uint32_t FCrc = 0;
     bool FDeflated = false;
+    bool FEncrypted = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/zip/TZipWorkerPool.h"
 
+#include "engine/zip/TZipCrypto.h"
 #include "engine/zip/TZipWorkFolder.h"
 
 #include <QDir>
@@ -48,13 +49,37 @@ qint64 ReadAt(int fd, char *buffer, qint64 length, qint64 offset)
     return got;
 }
 
+// Wraps bytes in stored Deflate blocks, five bytes per 64 KB: data that would not shrink keeps the Deflate method,
+// so libzip copies it as it is instead of compressing it once more on the writing thread.
+QByteArray DeflateStored(const char *data, qint64 length)
+{
+    constexpr qint64 MaxBlock = 65535;
+    const qint64 blocks = std::max<qint64>(1, (length + MaxBlock - 1) / MaxBlock);
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(length + 5 * blocks));
+    qint64 at = 0;
+    for (qint64 b = 0; b < blocks; ++b) {
+        const auto n = static_cast<quint16>(std::min(MaxBlock, length - at));
+        const auto inverse = static_cast<quint16>(~n);
+        const char head[5] = {static_cast<char>(b == blocks - 1 ? 1 : 0), static_cast<char>(n & 0xFF),
+                              static_cast<char>(n >> 8), static_cast<char>(inverse & 0xFF),
+                              static_cast<char>(inverse >> 8)};
+        out.append(head, 5);
+        if (n > 0)
+            out.append(data + at, n);
+        at += n;
+    }
+    return out;
+}
+
 } // namespace
 
-TZipWorkerPool::TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder)
+TZipWorkerPool::TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder, QByteArray password)
     : FLevel(level)
     , FThreads(std::max(1, threads))
     , FBudget(memoryBudget)
     , FSpillFolder(std::move(spillFolder))
+    , FPassword(std::move(password))
 {}
 
 TZipWorkerPool::~TZipWorkerPool()
@@ -177,15 +202,16 @@ void TZipWorkerPool::Work()
         libdeflate_free_compressor(compressor);
 }
 
-void TZipWorkerPool::PackWhole(TZipPackedFile &packed, void *compressorHandle) const
+QByteArray TZipWorkerPool::ReadWhole(TZipPackedFile &packed)
 {
-    auto *compressor = static_cast<libdeflate_compressor *>(compressorHandle);
-    THandle handle{::open(QFile::encodeName(packed.File.Path).constData(), O_RDONLY | O_CLOEXEC)};
-    if (handle.Fd < 0) {
+    const auto fail = [&packed] {
         packed.Outcome = TZipSourceObserver::Failed;
         packed.Reason = QString::fromLocal8Bit(std::strerror(errno));
-        return;
-    }
+        return QByteArray();
+    };
+    THandle handle{::open(QFile::encodeName(packed.File.Path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (handle.Fd < 0)
+        return fail();
     // Read to the end, whatever the size was when the file was found: a file that changed is stored as read.
     QByteArray input;
     input.resize(static_cast<qsizetype>(packed.File.Size) + 1);
@@ -194,11 +220,8 @@ void TZipWorkerPool::PackWhole(TZipPackedFile &packed, void *compressorHandle) c
         if (got == input.size())
             input.resize(input.size() + 1024 * 1024);
         const qint64 n = ReadAt(handle.Fd, input.data() + got, input.size() - got, got);
-        if (n < 0) {
-            packed.Outcome = TZipSourceObserver::Failed;
-            packed.Reason = QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
+        if (n < 0)
+            return fail();
         got += n;
         if (got < input.size())
             break;
@@ -207,25 +230,43 @@ void TZipWorkerPool::PackWhole(TZipPackedFile &packed, void *compressorHandle) c
     packed.Read = got;
     if (got != packed.File.Size)
         packed.Outcome = TZipSourceObserver::SizeChanged;
-    packed.Crc = static_cast<quint32>(libdeflate_crc32(0, input.constData(), static_cast<std::size_t>(got)));
+    return input;
+}
 
-    if (compressor != nullptr && got > 0) {
+void TZipWorkerPool::PackWhole(TZipPackedFile &packed, void *compressorHandle) const
+{
+    auto *compressor = static_cast<libdeflate_compressor *>(compressorHandle);
+    // A file that cannot be read still becomes a well-formed (empty) entry; it is taken out of the archive later.
+    QByteArray input = ReadWhole(packed);
+    const auto length = static_cast<std::size_t>(input.size());
+    packed.Crc = static_cast<quint32>(libdeflate_crc32(0, input.constData(), length));
+    if (compressor != nullptr) {
         QByteArray output;
-        output.resize(
-            static_cast<qsizetype>(libdeflate_deflate_compress_bound(compressor, static_cast<std::size_t>(got))));
-        const std::size_t size =
-            libdeflate_deflate_compress(compressor, input.constData(), static_cast<std::size_t>(got), output.data(),
-                                        static_cast<std::size_t>(output.size()));
-        // Already compressed content is stored: deflating it would only make it larger.
-        if (size > 0 && static_cast<qint64>(size) < got) {
+        output.resize(static_cast<qsizetype>(libdeflate_deflate_compress_bound(compressor, length)));
+        const std::size_t size = length == 0 ? 0
+                                             : libdeflate_deflate_compress(compressor, input.constData(), length,
+                                                                           output.data(),
+                                                                           static_cast<std::size_t>(output.size()));
+        // Already compressed content goes in stored blocks: deflating it would only make it larger.
+        if (size > 0 && size < length) {
             output.resize(static_cast<qsizetype>(size));
             packed.Data = std::move(output);
-            packed.CompSize = packed.Data.size();
-            packed.Deflated = true;
-            return;
+        } else {
+            packed.Data = DeflateStored(input.constData(), input.size());
         }
+        packed.Deflated = true;
+    } else {
+        packed.Data = std::move(input);
     }
-    packed.Data = std::move(input);
+    if (!FPassword.isEmpty()) {
+        TZipCrypto crypto(FPassword);
+        QByteArray sealed = crypto.Header(packed.Crc);
+        sealed.reserve(TZipCrypto::HeaderSize + packed.Data.size());
+        sealed.append(packed.Data);
+        crypto.Encrypt(sealed.data() + TZipCrypto::HeaderSize, packed.Data.size());
+        packed.Data = std::move(sealed);
+        packed.Encrypted = true;
+    }
     packed.CompSize = packed.Data.size();
 }
 
@@ -334,9 +375,10 @@ void TZipWorkerPool::StoreBlock(TFileState &state, int block, TBlock &&result)
         if (packed.Outcome == TZipSourceObserver::Failed) {
             // Nothing of a failed file goes into the archive.
             packed.Read = 0;
-            packed.CompSize = 0;
             packed.Crc = 0;
-            packed.Deflated = false;
+            packed.Data = DeflateStored(nullptr, 0);
+            packed.CompSize = packed.Data.size();
+            packed.Deflated = true;
             packed.SpillPath.clear();
         }
         state.Done = true;

@@ -25,6 +25,7 @@ struct TZipPackedFile
     QString SpillPath;
     qint64 CompSize = 0;
     bool Deflated = false;
+    bool Encrypted = false; // Data begins with the encryption header (large files are encrypted as they are written)
     quint32 Crc = 0;
     qint64 Read = 0; // bytes read from the file
     TZipSourceObserver::TOutcome Outcome = TZipSourceObserver::Stored;
@@ -43,8 +44,9 @@ public:
     static constexpr qint64 WholeFileLimit = 16 * 1024 * 1024;
     static constexpr qint64 BlockSize = 4 * 1024 * 1024;
 
-    // spillFolder holds the compressed data of large files until they are written.
-    TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder);
+    // spillFolder holds the compressed data of large files until they are written. With a password, whole files
+    // are encrypted by the workers too; the spilled data of large files are left to the writer.
+    TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder, QByteArray password = {});
     ~TZipWorkerPool();
     TZipWorkerPool(const TZipWorkerPool &) = delete;
     TZipWorkerPool &operator=(const TZipWorkerPool &) = delete;
@@ -52,6 +54,7 @@ public:
     // Queues a file (before Start); returns its number.
     int Add(const TZipSourceFile &file);
     void Start();
+    const QByteArray &Password() const { return FPassword; }
     const TZipSourceFile &File(int i) const { return FFiles[static_cast<std::size_t>(i)]->Packed.File; }
     // Waits for file number i; idle is called about every 50 ms and returns false to give up (cancel).
     // Returns nullptr when given up.
@@ -89,6 +92,7 @@ private:
         qint64 Cost = 0;
     };
     void Work();
+    static QByteArray ReadWhole(TZipPackedFile &packed);
     void PackWhole(TZipPackedFile &packed, void *compressor) const;
     TBlock PackBlock(const TZipSourceFile &file, int block, int blocks) const;
     void StoreBlock(TFileState &state, int block, TBlock &&result);
@@ -97,6 +101,7 @@ private:
     int FThreads;
     qint64 FBudget;
     QString FSpillFolder;
+    QByteArray FPassword;
     std::vector<std::unique_ptr<TFileState>> FFiles;
     std::vector<TTask> FTasks;
     std::vector<std::thread> FWorkers;

@@ -1,0 +1,66 @@
+#include "engine/zip/TZipCrypto.h"
+
+#include <QRandomGenerator>
+
+
+namespace {
+
+constexpr std::array<quint32, 256> MakeCrcTable()
+{
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr std::array<quint32, 256> CrcTable = MakeCrcTable();
+
+inline quint32 Crc32Byte(quint32 crc, quint8 b)
+{
+    return CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+}
+
+} // namespace
+
+TZipCrypto::TZipCrypto(const QByteArray &password)
+    : FKeys{0x12345678u, 0x23456789u, 0x34567890u}
+{
+    for (const char c : password)
+        Update(static_cast<quint8>(c));
+}
+
+void TZipCrypto::Update(quint8 plain)
+{
+    FKeys[0] = Crc32Byte(FKeys[0], plain);
+    FKeys[1] = (FKeys[1] + (FKeys[0] & 0xFF)) * 134775813u + 1;
+    FKeys[2] = Crc32Byte(FKeys[2], static_cast<quint8>(FKeys[1] >> 24));
+}
+
+quint8 TZipCrypto::KeyByte() const
+{
+    const quint32 t = (FKeys[2] | 2) & 0xFFFF;
+    return static_cast<quint8>((t * (t ^ 1)) >> 8);
+}
+
+QByteArray TZipCrypto::Header(quint32 crc)
+{
+    QByteArray header(HeaderSize, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(header.data()), 3);
+    header[HeaderSize - 1] = static_cast<char>(crc >> 24);
+    Encrypt(header.data(), HeaderSize);
+    return header;
+}
+
+void TZipCrypto::Encrypt(char *data, qint64 length)
+{
+    auto *p = reinterpret_cast<quint8 *>(data);
+    for (qint64 i = 0; i < length; ++i) {
+        const quint8 plain = p[i];
+        p[i] = plain ^ KeyByte();
+        Update(plain);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <array>
+
+// Traditional PKWARE encryption of one entry's data: the 12-byte header followed by the entry's bytes, both run
+// through the same key stream. The header's last byte is the high byte of the entry's checksum, which readers use to
+// recognise a wrong password; the entry must then be written without a data descriptor.
+class TZipCrypto
+{
+public:
+    static constexpr int HeaderSize = 12;
+
+    explicit TZipCrypto(const QByteArray &password);
+
+    // The encrypted header; call once, before Encrypt.
+    QByteArray Header(quint32 crc);
+    void Encrypt(char *data, qint64 length);
+
+private:
+    void Update(quint8 plain);
+    quint8 KeyByte() const;
+
+    std::array<quint32, 3> FKeys;
+};
+
