@@ -4,6 +4,7 @@
 //   ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--update] [--temp FOLDER]
 
 #include "engine/zip/TZipMaster.h"
+#include "platform/LocalTimeZone.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    LocalTimeZone::Pin();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {

@@ -3,6 +3,7 @@
 #include "app/cli/TPasswordCommand.h"
 #include "app/cli/TRunSetCommand.h"
 #include "app/cli/TSetsCommand.h"
+#include "platform/LocalTimeZone.h"
 #include "platform/TDataFolders.h"
 #include "settings/TSettingsLocation.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    LocalTimeZone::Pin();
     QCoreApplication app(argc, argv);
     TConsole console;
     TCliApplication cli(console, [] {

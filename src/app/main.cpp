@@ -1,3 +1,4 @@
+#include "platform/LocalTimeZone.h"
 #include "platform/TAutostartEntry.h"
 #include "platform/TClock.h"
 #include "platform/TDataFolders.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char **argv)
 {
+    LocalTimeZone::Pin();
     QApplication app(argc, argv);
     QApplication::setApplicationName(TSystem::ProgramProductName());
     QApplication::setApplicationVersion(TSystem::ProgramFileVersion());

@@ -1,5 +1,6 @@
 #include "engine/zip/TZipArchiveTester.h"
 
+#include "engine/zip/TZipCrypto.h"
 #include "engine/zip/TZipMaster.h"
 
 #include <QFile>
@@ -40,8 +41,11 @@ struct TSlot
     QString Detail;
 };
 
-// Entries up to this size are checked in memory: libzip deciphers, libdeflate inflates and sums.
+// Entries up to this size are checked in memory: their stored bytes are deciphered, inflated at once (libdeflate)
+// and summed.
 constexpr zip_uint64_t InMemoryLimit = 16 * 1024 * 1024;
+// One larger entry at a time may be checked in memory as well, its stored and its plain bytes together up to this.
+constexpr zip_uint64_t LargeInMemoryLimit = 128 * 1024 * 1024;
 
 struct TInflater
 {
@@ -49,60 +53,113 @@ struct TInflater
     ~TInflater() { libdeflate_free_decompressor(Handle); }
 };
 
-// Checks a small entry: its stored bytes (deciphered by libzip), inflated at once, against size and checksum.
-// Returns false when the entry needs the streaming path.
-bool TestSmallEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, TSlot &slot,
-                    std::vector<char> &packed, std::vector<char> &plain, TInflater &inflater)
+// What the threads of one test share besides the slots.
+struct TShared
 {
-    zip_stat_t st;
-    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
-    if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & needed) != needed || st.size > InMemoryLimit ||
-        st.comp_size > InMemoryLimit + 1024 || (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE))
-        return false;
-    zip_file_t *file = zip_fopen_index_encrypted(archive, index, ZIP_FL_COMPRESSED,
-                                                 password.isEmpty() ? nullptr : password.constData());
+    std::atomic<bool> LargeInUse{false};
+};
+
+void SetOpenError(zip_t *archive, TSlot &slot)
+{
+    slot.LibzipCode = zip_error_code_zip(zip_get_error(archive));
+    slot.Code =
+        slot.LibzipCode == ZIP_ER_WRONGPASSWD || slot.LibzipCode == ZIP_ER_NOPASSWD ? zmPasswordError : zmEntryError;
+    slot.Detail = QString::fromLocal8Bit(zip_error_strerror(zip_get_error(archive)));
+    zip_error_clear(archive);
+}
+
+// Reads an entry's bytes as stored (still encrypted) into packed; false after an error put into the slot.
+bool ReadStored(zip_t *archive, zip_uint64_t index, zip_uint64_t size, TSlot &slot, std::vector<char> &packed)
+{
+    zip_file_t *file = zip_fopen_index(archive, index, ZIP_FL_ENCRYPTED);
     if (file == nullptr) {
-        slot.LibzipCode = zip_error_code_zip(zip_get_error(archive));
-        slot.Code = slot.LibzipCode == ZIP_ER_WRONGPASSWD || slot.LibzipCode == ZIP_ER_NOPASSWD ? zmPasswordError
-                                                                                                : zmEntryError;
-        slot.Detail = QString::fromLocal8Bit(zip_error_strerror(zip_get_error(archive)));
-        zip_error_clear(archive);
-        return true;
+        SetOpenError(archive, slot);
+        return false;
     }
-    packed.resize(static_cast<std::size_t>(st.comp_size) + 1);
+    packed.resize(static_cast<std::size_t>(size));
     zip_uint64_t got = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, packed.data() + got, packed.size() - got);
-        if (n < 0) {
+    while (got < size) {
+        const zip_int64_t n = zip_fread(file, packed.data() + got, size - got);
+        if (n <= 0) {
             zip_error_t *error = zip_file_get_error(file);
-            slot.LibzipCode = zip_error_code_zip(error);
-            slot.Code = slot.LibzipCode == ZIP_ER_CRC ? zmCrcError : zmEntryError;
-            slot.Detail = QString::fromLocal8Bit(zip_error_strerror(error));
+            slot.LibzipCode = n < 0 ? zip_error_code_zip(error) : ZIP_ER_EOF;
+            slot.Code = zmEntryError;
+            slot.Detail = n < 0 ? QString::fromLocal8Bit(zip_error_strerror(error)) : QStringLiteral("zu kurz");
             zip_fclose(file);
-            return true;
-        }
-        if (n == 0 || got + static_cast<zip_uint64_t>(n) == packed.size()) {
-            got += static_cast<zip_uint64_t>(n);
-            break;
+            return false;
         }
         got += static_cast<zip_uint64_t>(n);
     }
     zip_fclose(file);
+    return true;
+}
 
+// Checks an entry in memory against size and checksum, deciphering it here. Returns false when the entry needs the
+// streaming path (too large, or a method or cipher left to libzip).
+bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password, TSlot &slot,
+                  std::vector<char> &packed, std::vector<char> &plain, TInflater &inflater, TShared &shared)
+{
+    zip_stat_t st;
+    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                    ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+    if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & needed) != needed ||
+        (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE) ||
+        (st.encryption_method != ZIP_EM_NONE && st.encryption_method != ZIP_EM_TRAD_PKWARE))
+        return false;
+    bool large = false;
+    if (st.size > InMemoryLimit || st.comp_size > InMemoryLimit + 1024) {
+        if (st.size + st.comp_size > LargeInMemoryLimit || shared.LargeInUse.exchange(true))
+            return false;
+        large = true;
+    }
+    // The large buffers go back as soon as the entry is checked.
+    const auto release = [&] {
+        if (large) {
+            std::vector<char>().swap(packed);
+            std::vector<char>().swap(plain);
+            shared.LargeInUse = false;
+        }
+        return true;
+    };
+    const bool encrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if (encrypted && password.isEmpty()) {
+        slot.LibzipCode = ZIP_ER_NOPASSWD;
+        slot.Code = zmPasswordError;
+        return release();
+    }
+    if (!ReadStored(archive, index, st.comp_size, slot, packed))
+        return release();
     const char *data = packed.data();
-    std::size_t length = got;
+    std::size_t length = packed.size();
+    if (encrypted) {
+        TZipCrypto crypto(password);
+        if (length < TZipCrypto::HeaderSize) {
+            slot.LibzipCode = ZIP_ER_EOF;
+            slot.Code = zmEntryError;
+            slot.Detail = QStringLiteral("zu kurz");
+            return release();
+        }
+        crypto.Decrypt(packed.data(), TZipCrypto::HeaderSize);
+        if (!TZipCrypto::HeaderFits(packed.data(), st.crc, st.mtime)) {
+            slot.LibzipCode = ZIP_ER_WRONGPASSWD;
+            slot.Code = zmPasswordError;
+            return release();
+        }
+        crypto.Decrypt(packed.data() + TZipCrypto::HeaderSize, static_cast<qint64>(length) - TZipCrypto::HeaderSize);
+        data += TZipCrypto::HeaderSize;
+        length -= TZipCrypto::HeaderSize;
+    }
     if (st.comp_method == ZIP_CM_DEFLATE) {
         plain.resize(static_cast<std::size_t>(st.size) + 1);
         std::size_t actual = 0;
         const libdeflate_result result =
-            libdeflate_deflate_decompress(inflater.Handle, packed.data(), got, plain.data(), plain.size(), &actual);
+            libdeflate_deflate_decompress(inflater.Handle, data, length, plain.data(), plain.size(), &actual);
         if (result != LIBDEFLATE_SUCCESS) {
             // Garbage after a password whose check byte happened to fit looks the same as damaged data.
-            const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
             slot.LibzipCode = ZIP_ER_ZLIB;
             slot.Code = encrypted ? zmPasswordError : zmEntryError;
             slot.Detail = QStringLiteral("beschädigte Daten");
-            return true;
+            return release();
         }
         data = plain.data();
         length = actual;
@@ -112,7 +169,7 @@ bool TestSmallEntry(zip_t *archive, zip_uint64_t index, const QByteArray &passwo
         slot.Code = zmCrcError;
     }
     slot.Checked.fetch_add(static_cast<qint64>(length), std::memory_order_relaxed);
-    return true;
+    return release();
 }
 
 // Reads one entry to its end; libzip checks the checksum at the end and the password at the start.
@@ -122,11 +179,7 @@ void TestEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, T
     zip_file_t *file =
         zip_fopen_index_encrypted(archive, index, 0, password.isEmpty() ? nullptr : password.constData());
     if (file == nullptr) {
-        slot.LibzipCode = zip_error_code_zip(zip_get_error(archive));
-        slot.Code = slot.LibzipCode == ZIP_ER_WRONGPASSWD || slot.LibzipCode == ZIP_ER_NOPASSWD ? zmPasswordError
-                                                                                                : zmEntryError;
-        slot.Detail = QString::fromLocal8Bit(zip_error_strerror(zip_get_error(archive)));
-        zip_error_clear(archive);
+        SetOpenError(archive, slot);
         return;
     }
     for (;;) {
@@ -176,6 +229,7 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
         std::atomic<bool> stop{false};
         std::mutex lock;
         std::condition_variable done;
+        TShared shared;
         const QByteArray secret = password.toUtf8();
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
@@ -195,7 +249,7 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
                     if (!own) {
                         slot.Code = zmEntryError;
                         slot.Detail = QStringLiteral("Zipdatei nicht lesbar");
-                    } else if (!TestSmallEntry(own.get(), index, secret, slot, packed, plain, inflater)) {
+                    } else if (!TestInMemory(own.get(), index, secret, slot, packed, plain, inflater, shared)) {
                         TestEntry(own.get(), index, secret, slot, buffer, stop);
                     }
                     {

@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 
-
 namespace {
 
 constexpr std::array<quint32, 256> MakeCrcTable()
@@ -63,4 +62,24 @@ void TZipCrypto::Encrypt(char *data, qint64 length)
         p[i] = plain ^ KeyByte();
         Update(plain);
     }
+}
+
+void TZipCrypto::Decrypt(char *data, qint64 length)
+{
+    auto *p = reinterpret_cast<quint8 *>(data);
+    for (qint64 i = 0; i < length; ++i) {
+        p[i] ^= KeyByte();
+        Update(p[i]);
+    }
+}
+
+bool TZipCrypto::HeaderFits(const char *header, quint32 crc, std::time_t mtime)
+{
+    const auto check = static_cast<quint8>(header[HeaderSize - 1]);
+    if (check == static_cast<quint8>(crc >> 24))
+        return true;
+    std::tm local{};
+    localtime_r(&mtime, &local);
+    const int dosTime = (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec >> 1);
+    return check == static_cast<quint8>(dosTime >> 8);
 }

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <ctime>
 
 // Traditional PKWARE encryption of one entry's data: the 12-byte header followed by the entry's bytes, both run
 // through the same key stream. The header's last byte is the high byte of the entry's checksum, which readers use to
@@ -18,6 +19,11 @@ public:
     // The encrypted header; call once, before Encrypt.
     QByteArray Header(quint32 crc);
     void Encrypt(char *data, qint64 length);
+    void Decrypt(char *data, qint64 length);
+
+    // Whether a deciphered header fits the entry: its last byte is the checksum's high byte, or, for entries
+    // written with a data descriptor, the high byte of the DOS time.
+    static bool HeaderFits(const char *header, quint32 crc, std::time_t mtime);
 
 private:
     void Update(quint8 plain);
@@ -25,4 +31,3 @@ private:
 
     std::array<quint32, 3> FKeys;
 };
-

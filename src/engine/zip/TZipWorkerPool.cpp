@@ -243,10 +243,10 @@ void TZipWorkerPool::PackWhole(TZipPackedFile &packed, void *compressorHandle) c
     if (compressor != nullptr) {
         QByteArray output;
         output.resize(static_cast<qsizetype>(libdeflate_deflate_compress_bound(compressor, length)));
-        const std::size_t size = length == 0 ? 0
-                                             : libdeflate_deflate_compress(compressor, input.constData(), length,
-                                                                           output.data(),
-                                                                           static_cast<std::size_t>(output.size()));
+        const std::size_t size = length == 0
+                                     ? 0
+                                     : libdeflate_deflate_compress(compressor, input.constData(), length, output.data(),
+                                                                   static_cast<std::size_t>(output.size()));
         // Already compressed content goes in stored blocks: deflating it would only make it larger.
         if (size > 0 && size < length) {
             output.resize(static_cast<qsizetype>(size));
