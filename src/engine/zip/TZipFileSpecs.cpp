@@ -5,7 +5,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,32 +63,52 @@ bool TZipFileSpecs::MatchesMask(const QString &name, const QString &mask)
     return MatchFrom(name, 0, mask, 0);
 }
 
-void TZipFileSpecs::ReportUnreadableNames(const QString &directory, const QString &mask) const
+void TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
+                                  const std::function<void(TZipSourceFile)> &take) const
 {
-    // Names that are no valid text in the system's encoding never reach the directory listing above: they cannot be
-    // opened again by a decoded form, and the file would be missing from the archive without a word.
+    // One pass over the directory: every name is looked at once, and only a matching one costs a stat.
     DIR *dir = ::opendir(QFile::encodeName(directory).constData());
     if (dir == nullptr)
         return;
+    const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    std::vector<TZipSourceFile> files;
+    QStringList unreadable;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
+        if (raw == ".." || raw == "." || (!IncludeHidden && raw.startsWith('.')))
+            continue;
         const QString name = QFile::decodeName(raw);
-        if (QFile::encodeName(name) != raw && MatchesMask(name, mask) && (IncludeHidden || !raw.startsWith('.')))
-            OnUnreadableName(directory + QLatin1Char('/') + name);
+        if (!MatchesMask(name, mask))
+            continue;
+        // Names that are no valid text in the system's encoding cannot be opened again by a decoded form; the file
+        // would be missing from the archive without a word.
+        if (QFile::encodeName(name) != raw) {
+            unreadable.append(prefix + name);
+            continue;
+        }
+        struct stat st;
+        // Links count as the file they lead to; only regular files are taken.
+        if (::fstatat(::dirfd(dir), raw.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        files.push_back({prefix + name, QString(), static_cast<qint64>(st.st_size), st.st_mtim.tv_sec});
     }
     ::closedir(dir);
+    std::sort(files.begin(), files.end(),
+              [](const TZipSourceFile &a, const TZipSourceFile &b) { return a.Path < b.Path; });
+    for (TZipSourceFile &file : files)
+        take(std::move(file));
+    for (const QString &path : std::as_const(unreadable))
+        OnUnreadableName(path);
 }
 
 QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs) const
 {
     QList<TZipSourceFile> result;
     QSet<QString> seen;
-    auto take = [&](const QFileInfo &info) {
-        const QString path = info.absoluteFilePath();
-        if (!IncludeHidden && info.fileName().startsWith(QLatin1Char('.')))
+    auto take = [&](TZipSourceFile file) {
+        if (!IncludeHidden && file.Path.at(file.Path.lastIndexOf(QLatin1Char('/')) + 1) == QLatin1Char('.'))
             return;
-        TZipSourceFile file{path, EntryNameOf(path, KeepDirNames), info.size(),
-                            static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch())};
+        file.EntryName = EntryNameOf(file.Path, KeepDirNames);
         if (seen.contains(file.EntryName))
             return;
         seen.insert(file.EntryName);
@@ -99,23 +123,20 @@ QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs) const
             const QString dirPath =
                 slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : spec.left(slash));
             const QString mask = spec.mid(slash + 1);
-            QDir dir(dirPath);
+            const QDir dir(dirPath);
             if (!dir.exists()) {
                 OnNoMatch(spec);
                 continue;
             }
-            const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-            for (const QFileInfo &info : entries)
-                if (info.isFile() && MatchesMask(info.fileName(), mask))
-                    take(info);
-            ReportUnreadableNames(dir.absolutePath(), mask);
+            ListDirectory(dir.absolutePath(), mask, take);
         } else {
             const QFileInfo info(spec);
             if (!info.isFile()) {
                 OnNoMatch(spec);
                 continue;
             }
-            take(info);
+            take({info.absoluteFilePath(), QString(), info.size(),
+                  static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch())});
         }
     }
     return result;

@@ -36,5 +36,7 @@ public:
     static bool IsWildcard(const QString &spec);
 
 private:
-    void ReportUnreadableNames(const QString &directory, const QString &mask) const;
+    // The files of one directory that match mask, sorted by name.
+    void ListDirectory(const QString &directory, const QString &mask,
+                       const std::function<void(TZipSourceFile)> &take) const;
 };
