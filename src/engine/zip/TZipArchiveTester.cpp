@@ -69,14 +69,14 @@ void SetOpenError(zip_t *archive, TSlot &slot)
 }
 
 // Reads an entry's bytes as stored (still encrypted) into packed; false after an error put into the slot.
-bool ReadStored(zip_t *archive, zip_uint64_t index, zip_uint64_t size, TSlot &slot, std::vector<char> &packed)
+bool ReadStored(zip_t *archive, zip_uint64_t index, zip_uint64_t size, TSlot &slot, QByteArray &packed)
 {
     zip_file_t *file = zip_fopen_index(archive, index, ZIP_FL_ENCRYPTED);
     if (file == nullptr) {
         SetOpenError(archive, slot);
         return false;
     }
-    packed.resize(static_cast<std::size_t>(size));
+    packed.resize(static_cast<qsizetype>(size));
     zip_uint64_t got = 0;
     while (got < size) {
         const zip_int64_t n = zip_fread(file, packed.data() + got, size - got);
@@ -96,8 +96,8 @@ bool ReadStored(zip_t *archive, zip_uint64_t index, zip_uint64_t size, TSlot &sl
 
 // Checks an entry in memory against size and checksum, deciphering it here. Returns false when the entry needs the
 // streaming path (too large, or a method or cipher left to libzip).
-bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password, TSlot &slot,
-                  std::vector<char> &packed, std::vector<char> &plain, TInflater &inflater, TShared &shared)
+bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password, TSlot &slot, QByteArray &packed,
+                  QByteArray &plain, TInflater &inflater, TShared &shared)
 {
     zip_stat_t st;
     constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
@@ -115,8 +115,8 @@ bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password
     // The large buffers go back as soon as the entry is checked.
     const auto release = [&] {
         if (large) {
-            std::vector<char>().swap(packed);
-            std::vector<char>().swap(plain);
+            packed = QByteArray();
+            plain = QByteArray();
             shared.LargeInUse = false;
         }
         return true;
@@ -130,7 +130,7 @@ bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password
     if (!ReadStored(archive, index, st.comp_size, slot, packed))
         return release();
     const char *data = packed.data();
-    std::size_t length = packed.size();
+    auto length = static_cast<std::size_t>(packed.size());
     if (encrypted) {
         TZipCrypto crypto(password);
         if (length < TZipCrypto::HeaderSize) {
@@ -150,10 +150,10 @@ bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password
         length -= TZipCrypto::HeaderSize;
     }
     if (st.comp_method == ZIP_CM_DEFLATE) {
-        plain.resize(static_cast<std::size_t>(st.size) + 1);
+        plain.resize(static_cast<qsizetype>(st.size) + 1);
         std::size_t actual = 0;
-        const libdeflate_result result =
-            libdeflate_deflate_decompress(inflater.Handle, data, length, plain.data(), plain.size(), &actual);
+        const libdeflate_result result = libdeflate_deflate_decompress(inflater.Handle, data, length, plain.data(),
+                                                                       static_cast<std::size_t>(plain.size()), &actual);
         if (result != LIBDEFLATE_SUCCESS) {
             // Garbage after a password whose check byte happened to fit looks the same as damaged data.
             slot.LibzipCode = ZIP_ER_ZLIB;
@@ -237,8 +237,9 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
                 int error = 0;
                 TArchive own = OpenArchive(path, error);
                 std::vector<char> buffer(1024 * 1024);
-                std::vector<char> packed;
-                std::vector<char> plain;
+                // Grown without being cleared first: each entry overwrites what it uses.
+                QByteArray packed;
+                QByteArray plain;
                 TInflater inflater;
                 for (;;) {
                     const zip_int64_t i = next.fetch_add(1);
