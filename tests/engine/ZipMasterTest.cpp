@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -89,6 +90,35 @@ TEST_F(ZipMasterTest, EveryLevelPlainAndEncryptedIsReadByIndependentTools)
     }
     // Nothing is left behind in the working folder.
     EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
+}
+
+TEST_F(ZipMasterTest, IncompressibleAndEmptyFilesCostAlmostNothingExtra)
+{
+    // Data that would not shrink stays deflated (in stored blocks), so the archive's method is the same throughout
+    // and the workers' encryption applies to it too.
+    WriteFile(Src(QStringLiteral("leer.txt")), QByteArray(), 1700000000);
+    for (const QString &password : {QString(), QStringLiteral("Kennwort")}) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(Zip.ZipFileName);
+        Zip.AddCompLevel = 5;
+        Zip.Password = password;
+        Zip.AddOptions = AddDirNames | AddHiddenFiles | (password.isEmpty() ? 0u : unsigned(AddEncrypt));
+        ASSERT_EQ(Zip.Add(), 0);
+        ExpectReadersAccept(Zip.ZipFileName, password);
+        const qint64 header = password.isEmpty() ? 0 : 12;
+        const QMap<QString, qint64> limits{{Entry(QStringLiteral("ohne_punkt")), 300000 + 5 * 5 + header},
+                                           {Entry(QStringLiteral("leer.txt")), 5 + header}};
+        for (const QString &line : Entries(Zip.ZipFileName)) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            if (!limits.contains(f[0]))
+                continue;
+            EXPECT_EQ(f[1], QStringLiteral("8")) << line.toStdString();
+            EXPECT_LE(f[4].toLongLong(), limits[f[0]]) << line.toStdString();
+        }
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ohne_punkt")), password), Noise(300000, 7));
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("leer.txt")), password), QByteArray());
+        EXPECT_EQ(Zip.Test(), 0);
+    }
 }
 
 TEST_F(ZipMasterTest, NamesKeepTheirPathAndMasksDoNotDescend)
