@@ -2,11 +2,13 @@
 # Compares the zip component with Info-ZIP and 7-Zip on a realistic backup corpus built deterministically from files
 # every Debian machine has: headers, documentation, man pages (gzip-compressed), icons (PNG, SVG), shared libraries
 # and one 100 MB text file, all with a fixed time. Prints each tool's times, the archive sizes, our peak memory and
-# the ratios. Usage: bench/zip_speed.sh [WORK_FOLDER]   (needs the release build: scripts/build release ZipSpeed)
+# the ratios, and how close we come to the ceiling of libdeflate on two cores (read and compress, nothing written).
+# Usage: bench/zip_speed.sh [WORK_FOLDER]   (needs the release build: scripts/build release ZipSpeed DeflateCeiling)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ours=${ZIPSPEED:-$PWD/build/release/bench/ZipSpeed}
-[ -x "$ours" ] || { echo "build first: scripts/build release ZipSpeed" >&2; exit 2; }
+ceiling_tool=$(dirname "$ours")/DeflateCeiling
+[ -x "$ours" ] && [ -x "$ceiling_tool" ] || { echo "build first: scripts/build release ZipSpeed DeflateCeiling" >&2; exit 2; }
 work=${1:-/tmp/quarvo-zip-speed}
 corpus=$work/corpus
 password=Bench-Kennwort1
@@ -31,6 +33,8 @@ build_corpus() {
 }
 [ -f "$work/corpus.done" ] || { build_corpus; touch "$work/corpus.done"; }
 echo "corpus: $(du -sm "$corpus" | cut -f1) MB, $(find "$corpus" -type f | wc -l) files"
+ceiling=$("$ceiling_tool" "$corpus" --level 5 --threads 2 | sed -E 's/ceiling ([0-9.]+).*/\1/')
+echo "libdeflate level 5 on two cores (read and compress only): $ceiling s"
 
 secs() { local s=$(date +%s.%N); "$@" >/dev/null 2>&1; echo "$(date +%s.%N) - $s" | bc; }
 ratio() { echo "scale=2; ($1) / ($2)" | bc; }
@@ -60,6 +64,7 @@ for pw in "" "$password"; do
   printf '  %-22s create %6.2f s  test %5.2f s  size %11d\n' "7-Zip (2 threads)" "$sc" "$st" "$ssize"
   printf '  %-22s create %6.2f s  test %5.2f s  size %11d  peak memory %d MB\n' "Quarvo" "$oa" "$ot" "$osize" $((peak / 1024))
   echo "  Info-ZIP / Quarvo (create+test): $(ratio "$zc + $zt" "$oa + $ot")x   7-Zip / Quarvo: $(ratio "$sc + $st" "$oa + $ot")x   size Quarvo / Info-ZIP: $(ratio "$osize * 100" "$isize")%"
+  [ -z "$pw" ] && echo "  Quarvo (create+test) / (libdeflate ceiling + Quarvo test): $(ratio "$oa + $ot" "$ceiling + $ot")"
 done
 
 # An update after 2 % of the files changed, against a full backup without password.
