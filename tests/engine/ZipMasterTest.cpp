@@ -357,6 +357,47 @@ TEST_F(ZipMasterTest, AVanishedFileIsLeftOutWithAnError)
     }
 }
 
+TEST_F(ZipMasterTest, AnUpdateKeepsTheOlderCopyOfAChangedFileThatCannotBeRead)
+{
+    // The newer version vanishes before it is read (small and large, at levels that take different paths): the
+    // archive keeps what it had instead of losing the file altogether.
+    struct TCase
+    {
+        qsizetype Size;
+        int Level;
+        QString Password;
+    };
+    const QString changing = Src(QStringLiteral("ändert.dat"));
+    for (const TCase &c :
+         {TCase{300000, 5, {}}, TCase{300000, 5, QStringLiteral("Kennwort")},
+          TCase{17000000, 1, QStringLiteral("Kennwort")}, TCase{300000, 0, QStringLiteral("Kennwort")}}) {
+        SCOPED_TRACE(c.Level);
+        QFile::remove(Zip.ZipFileName);
+        const QByteArray older = Noise(c.Size, 11);
+        WriteFile(changing, older, 1700000000);
+        Zip.AddCompLevel = c.Level;
+        Zip.Password = c.Password;
+        Zip.AddOptions = AddDirNames | AddHiddenFiles | (c.Password.isEmpty() ? 0u : unsigned(AddEncrypt));
+        ASSERT_EQ(Zip.Add(), 0);
+
+        WriteFile(changing, Noise(c.Size, 12), 1800000000);
+        Rec.Messages.clear();
+        Zip.AddOptions |= AddUpdate;
+        Zip.OnProgress = [&](TZipProgressKind kind, const QString &, qint64) {
+            if (kind == TZipProgressKind::TotalFiles2Process)
+                QFile::remove(changing);
+        };
+        EXPECT_EQ(Zip.Add(), 1);
+        Zip.OnProgress = [](TZipProgressKind, const QString &, qint64) {};
+        EXPECT_TRUE(Rec.HasCode(zmOpenFailed));
+        ExpectReadersAccept(Zip.ZipFileName, c.Password);
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ändert.dat")), c.Password), older);
+        EXPECT_EQ(Names().size(), 6);
+        EXPECT_EQ(Zip.Test(), 0);
+        EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
+    }
+}
+
 TEST_F(ZipMasterTest, LargeFilesAcrossTheSizeBoundRoundTrip)
 {
     // At the size up to which files are compressed whole, and one byte more: a large file of several blocks, the

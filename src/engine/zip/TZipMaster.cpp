@@ -3,6 +3,7 @@
 #include "engine/zip/TZipArchiveTester.h"
 #include "engine/zip/TZipFileSource.h"
 #include "engine/zip/TZipFileSpecs.h"
+#include "engine/zip/TZipMemorySource.h"
 #include "engine/zip/TZipPackedSource.h"
 #include "engine/zip/TZipSourceObserver.h"
 #include "engine/zip/TZipSpanMedium.h"
@@ -18,6 +19,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -112,8 +114,10 @@ public:
         }
     }
 
-    bool BuildArchive(const QString &work, bool update, const QList<TZipSourceFile> &files);
-    bool RemoveFailedEntries(const QString &work);
+    // base: the archive being updated (only read), or empty for a new one.
+    bool BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files);
+    bool RemoveFailedEntries(const QString &work, const QString &base);
+    bool KeepOlderCopy(zip_t *archive, zip_uint64_t index, zip_t *old, const QString &name);
     bool CopyToPlace(const QString &work);
     bool SpanToPlace(const QString &work);
 
@@ -122,8 +126,9 @@ private:
     QString FCurrent;
 };
 
-bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QList<TZipSourceFile> &files)
+bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files)
 {
+    const bool update = !base.isEmpty();
     const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
     // Declared before the archive: the archive's sources use it until the archive is closed or discarded.
     const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty();
@@ -229,12 +234,13 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, bool update, const QLi
         zip_discard(archive);
         return false;
     }
-    return FailedEntries.isEmpty() || RemoveFailedEntries(work);
+    return FailedEntries.isEmpty() || RemoveFailedEntries(work, base);
 }
 
-bool TZipMaster::TImpl::RemoveFailedEntries(const QString &work)
+bool TZipMaster::TImpl::RemoveFailedEntries(const QString &work, const QString &base)
 {
-    // Entries whose file vanished or could not be read were stored empty; they must not pose as backups.
+    // Entries whose file vanished or could not be read were stored empty; they must not pose as backups. In an
+    // update the archive's older copy of such a file stays instead.
     int openError = 0;
     zip_t *archive = zip_open(QFile::encodeName(work).constData(), 0, &openError);
     if (archive == nullptr) {
@@ -242,16 +248,59 @@ bool TZipMaster::TImpl::RemoveFailedEntries(const QString &work)
                 QStringLiteral("Zipdatei kann nicht bereinigt werden: %1").arg(OpenErrorText(openError)));
         return false;
     }
+    zip_t *old = base.isEmpty() ? nullptr : zip_open(QFile::encodeName(base).constData(), ZIP_RDONLY, &openError);
     for (const QString &name : std::as_const(FailedEntries)) {
         const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
-        if (index >= 0)
+        if (index < 0)
+            continue;
+        if (old == nullptr || !KeepOlderCopy(archive, static_cast<zip_uint64_t>(index), old, name))
             zip_delete(archive, static_cast<zip_uint64_t>(index));
     }
-    if (zip_close(archive) != 0) {
+    const bool closed = zip_close(archive) == 0;
+    if (!closed) {
         Message(zmCreateFailed, QStringLiteral("Zipdatei kann nicht bereinigt werden: %1").arg(LibzipError(archive)));
         zip_discard(archive);
+    }
+    if (old != nullptr)
+        zip_discard(old);
+    return closed;
+}
+
+bool TZipMaster::TImpl::KeepOlderCopy(zip_t *archive, zip_uint64_t index, zip_t *old, const QString &name)
+{
+    // The older copy is read whole first, its checksum checked: whatever it holds, writing the archive must not
+    // fail because of it.
+    constexpr zip_uint64_t Limit = 256 * 1024 * 1024;
+    const zip_int64_t at = zip_name_locate(old, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+    zip_stat_t st;
+    if (at < 0 || zip_stat_index(old, static_cast<zip_uint64_t>(at), 0, &st) != 0 ||
+        (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_MTIME)) != (ZIP_STAT_SIZE | ZIP_STAT_MTIME) || st.size > Limit)
+        return false;
+    const QByteArray password = FOwner.Password.toUtf8();
+    zip_file_t *file = zip_fopen_index_encrypted(old, static_cast<zip_uint64_t>(at), 0,
+                                                 password.isEmpty() ? nullptr : password.constData());
+    if (file == nullptr)
+        return false;
+    QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+    const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
+    char probe;
+    // Reading one byte past the end makes libzip compare the checksum.
+    const bool whole = got == static_cast<zip_int64_t>(st.size) && zip_fread(file, &probe, 1) == 0;
+    zip_fclose(file);
+    zip_source_t *source = whole ? TZipMemorySource::Create(archive, std::move(bytes), st.mtime) : nullptr;
+    if (source == nullptr)
+        return false;
+    if (zip_file_replace(archive, index, source, 0) != 0) {
+        zip_source_free(source);
         return false;
     }
+    const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
+    const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !password.isEmpty();
+    zip_set_file_compression(archive, index, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             static_cast<zip_uint32_t>(level));
+    zip_file_set_encryption(archive, index, encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
+                            encrypt ? password.constData() : nullptr);
+    Message(zmTrace, QStringLiteral("Die ältere Fassung bleibt im Archiv: %1").arg(name));
     return true;
 }
 
@@ -384,7 +433,7 @@ int TZipMaster::Add()
                 d.Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden").arg(base));
         }
         if (ok)
-            ok = d.BuildArchive(work->fileName(), update, files);
+            ok = d.BuildArchive(work->fileName(), update ? base : QString(), files);
         else {
             OnProgress(TZipProgressKind::TotalFiles2Process, QString(), 0);
             OnProgress(TZipProgressKind::TotalSize2Process, QString(), 0);

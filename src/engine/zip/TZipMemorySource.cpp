@@ -1,0 +1,66 @@
+#include "engine/zip/TZipMemorySource.h"
+
+#include <algorithm>
+#include <cstring>
+
+zip_source_t *TZipMemorySource::Create(zip_t *archive, QByteArray bytes, std::time_t mtime)
+{
+    auto *state = new TZipMemorySource(std::move(bytes), mtime);
+    zip_source_t *source = zip_source_function(archive, &TZipMemorySource::Callback, state);
+    if (source == nullptr)
+        delete state;
+    return source;
+}
+
+TZipMemorySource::TZipMemorySource(QByteArray bytes, std::time_t mtime)
+    : FBytes(std::move(bytes))
+    , FMTime(mtime)
+{
+    zip_error_init(&FError);
+}
+
+zip_int64_t TZipMemorySource::Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *self = static_cast<TZipMemorySource *>(state);
+    if (command == ZIP_SOURCE_FREE) {
+        zip_error_fini(&self->FError);
+        delete self;
+        return 0;
+    }
+    return self->Handle(data, length, command);
+}
+
+zip_int64_t TZipMemorySource::Handle(void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_STAT: {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &FError);
+        if (st == nullptr)
+            return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        st->size = static_cast<zip_uint64_t>(FBytes.size());
+        st->mtime = FMTime;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        FPosition = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const auto n = static_cast<qsizetype>(std::min<zip_uint64_t>(length, FBytes.size() - FPosition));
+        std::memcpy(data, FBytes.constData() + FPosition, static_cast<std::size_t>(n));
+        FPosition += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&FError, data, length);
+    default:
+        zip_error_set(&FError, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
