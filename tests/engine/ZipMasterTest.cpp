@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -235,6 +236,75 @@ TEST_F(ZipMasterTest, UpdateReplacesNewerAddsNewAndCopiesTheRest)
         }
         EXPECT_EQ(Zip.Test(), 0);
     }
+}
+
+TEST_F(ZipMasterTest, AnUpdateAppendsWhatChangedAndWritesTheArchiveWholeOnceTooMuchIsUnused)
+{
+    // Small files come encrypted from the workers, a large one is encrypted as it is appended.
+    const QString large = Src(QStringLiteral("groß.dat"));
+    for (const QString &password : {QString(), QStringLiteral("Kennwort")}) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(Zip.ZipFileName);
+        WriteFile(large, Text(400000, QStringLiteral("groß")), 1700000000);
+        WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(300000, 7), 1700000000);
+        Zip.Password = password;
+        Zip.AddOptions = AddDirNames | AddHiddenFiles | (password.isEmpty() ? 0u : unsigned(AddEncrypt));
+        ASSERT_EQ(Zip.Add(), 0);
+        const qint64 whole = QFileInfo(Zip.ZipFileName).size();
+        Zip.AddOptions |= AddUpdate;
+
+        // The changed file's new entry follows the old entries; its old bytes stay behind unused.
+        WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(300000, 21), 1700000100);
+        WriteFile(large, Text(400000, QStringLiteral("größer")), 1700000100);
+        ASSERT_EQ(Zip.Add(), 0);
+        const qint64 appended = QFileInfo(Zip.ZipFileName).size();
+        EXPECT_GT(appended, whole + 250000);
+        ExpectReadersAccept(Zip.ZipFileName, password);
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ohne_punkt")), password), Noise(300000, 21));
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("groß.dat")), password),
+                  Text(400000, QStringLiteral("größer")));
+        EXPECT_EQ(Names().size(), 6);
+        EXPECT_EQ(Zip.Test(), 0);
+
+        // Another change would leave more than a fifth unused: the archive is written whole again.
+        WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(300000, 22), 1700000200);
+        ASSERT_EQ(Zip.Add(), 0);
+        EXPECT_LT(QFileInfo(Zip.ZipFileName).size(), whole + 50000);
+        ExpectReadersAccept(Zip.ZipFileName, password);
+        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ohne_punkt")), password), Noise(300000, 22));
+        EXPECT_EQ(Zip.Test(), 0);
+        QFile::remove(large);
+    }
+}
+
+TEST_F(ZipMasterTest, AnArchiveMadeByInfoZipIsUpdatedWithItsEntriesAndCommentKept)
+{
+    // Info-ZIP writes extra fields that differ between the entries and the directory, and a comment.
+    const QString archive = Root.filePath(QStringLiteral("Ziel/info.zip"));
+    QProcess zip;
+    zip.setWorkingDirectory(Root.path());
+    zip.start(QStringLiteral("zip"),
+              {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-z"), archive, QStringLiteral("Quelle")});
+    ASSERT_TRUE(zip.waitForStarted());
+    zip.write("Wochensicherung\n.\n");
+    zip.closeWriteChannel();
+    ASSERT_TRUE(zip.waitForFinished());
+    ASSERT_EQ(zip.exitCode(), 0);
+    const int before = Entries(archive).size();
+
+    Zip.ZipFileName = archive;
+    Zip.AddOptions |= AddUpdate;
+    ASSERT_EQ(Zip.Add(), 0);
+    ExpectReadersAccept(archive);
+    EXPECT_EQ(Entries(archive).size(), before + 5);
+    EXPECT_EQ(Extract(archive, QStringLiteral("Quelle/brief.txt")), Text(2000, QStringLiteral("brief")));
+    EXPECT_EQ(Extract(archive, Entry(QStringLiteral("brief.txt"))), Text(2000, QStringLiteral("brief")));
+    const TRun comment = ZipTest::Run(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).comment.decode())"), archive});
+    EXPECT_EQ(comment.Output.trimmed(), QStringLiteral("Wochensicherung"));
+    EXPECT_EQ(Zip.Test(), 0);
 }
 
 TEST_F(ZipMasterTest, TestFindsDamageAndWrongPasswords)

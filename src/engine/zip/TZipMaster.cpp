@@ -1,6 +1,8 @@
 #include "engine/zip/TZipMaster.h"
 
+#include "engine/zip/TZipAppender.h"
 #include "engine/zip/TZipArchiveTester.h"
+#include "engine/zip/TZipDirectory.h"
 #include "engine/zip/TZipFileSource.h"
 #include "engine/zip/TZipFileSpecs.h"
 #include "engine/zip/TZipMemorySource.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -118,6 +121,22 @@ public:
     bool BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files);
     bool RemoveFailedEntries(const QString &work, const QString &base);
     bool KeepOlderCopy(zip_t *archive, zip_uint64_t index, zip_t *old, const QString &name);
+    bool AppendToArchive(const QString &work, const QString &base, const TZipDirectory &directory,
+                         const QList<TZipSourceFile> &files);
+
+    struct TPlanned
+    {
+        TZipSourceFile File;
+        qint64 Replaces = -1;
+    };
+    struct TStored
+    {
+        qint64 Index = -1;    // the archive's entry of that name, or -1
+        bool Current = false; // the entry still holds the file
+    };
+    // The files to compress: all of them, or in an update those the archive lacks or holds in an older state.
+    std::vector<TPlanned> Plan(const QList<TZipSourceFile> &files,
+                               const std::function<TStored(const TZipSourceFile &file)> &lookup, qint64 &totalSize);
     bool CopyToPlace(const QString &work);
     bool SpanToPlace(const QString &work);
 
@@ -125,6 +144,71 @@ private:
     TZipMaster &FOwner;
     QString FCurrent;
 };
+
+std::vector<TZipMaster::TImpl::TPlanned>
+TZipMaster::TImpl::Plan(const QList<TZipSourceFile> &files,
+                        const std::function<TStored(const TZipSourceFile &file)> &lookup, qint64 &totalSize)
+{
+    std::vector<TPlanned> planned;
+    totalSize = 0;
+    for (const TZipSourceFile &file : files) {
+        const TStored stored = lookup(file);
+        if (stored.Current) {
+            TraceLine(QStringLiteral("Unverändert: %1").arg(file.Path));
+            StoredPaths.append(file.Path);
+            continue;
+        }
+        planned.push_back({file, stored.Index});
+        totalSize += file.Size;
+    }
+    return planned;
+}
+
+bool TZipMaster::TImpl::AppendToArchive(const QString &work, const QString &base, const TZipDirectory &directory,
+                                        const QList<TZipSourceFile> &files)
+{
+    qint64 totalSize = 0;
+    const std::vector<TPlanned> planned = Plan(
+        files,
+        [&](const TZipSourceFile &file) {
+            TStored stored;
+            stored.Index = directory.Find(file.EntryName.toUtf8());
+            stored.Current = stored.Index >= 0 &&
+                             TZipDirectory::Holds(directory.Records()[static_cast<std::size_t>(stored.Index)], file);
+            return stored;
+        },
+        totalSize);
+    FOwner.OnProgress(TZipProgressKind::TotalFiles2Process, QString(), static_cast<qint64>(planned.size()));
+    FOwner.OnProgress(TZipProgressKind::TotalSize2Process, QString(), totalSize);
+
+    const int level = std::clamp(FOwner.AddCompLevel, 1, 9);
+    const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty();
+    const QByteArray password = encrypt ? FOwner.Password.toUtf8() : QByteArray();
+    TZipWorkerPool pool(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget,
+                        QFileInfo(work).absolutePath(), password);
+    std::vector<TZipAppender::TItem> items;
+    items.reserve(planned.size());
+    for (const TPlanned &item : planned)
+        items.push_back({item.File, static_cast<int>(item.Replaces), pool.Add(item.File)});
+    pool.Start();
+
+    TraceLine(QStringLiteral("Schreibe Zipdatei %1").arg(work));
+    TZipAppender appender(pool, *this, password);
+    const bool ok = appender.Write(base, directory, work, items);
+    // Nothing of a file that could not be read went in; a replaced entry keeps its older copy.
+    FailedEntries.clear();
+    if (!ok) {
+        if (FOwner.FCancelled || appender.Cancelled())
+            Message(zmCancelled, QStringLiteral("Komprimieren abgebrochen: %1").arg(FOwner.ZipFileName));
+        else
+            Message(zmCreateFailed, QStringLiteral("Zipdatei %1 kann nicht geschrieben werden: %2")
+                                        .arg(FOwner.ZipFileName, appender.Error()));
+        return false;
+    }
+    for (const QString &name : appender.KeptOlder())
+        Message(zmTrace, QStringLiteral("Die ältere Fassung bleibt im Archiv: %1").arg(name));
+    return true;
+}
 
 bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files)
 {
@@ -151,31 +235,21 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
     }
 
     // In an update only what is new or newer is compressed; everything else is copied as it is stored.
-    struct TPlanned
-    {
-        TZipSourceFile File;
-        zip_int64_t Replaces = -1;
-    };
-    std::vector<TPlanned> planned;
     qint64 totalSize = 0;
-    for (const TZipSourceFile &file : files) {
-        zip_int64_t index = -1;
-        if (update) {
-            index = zip_name_locate(archive, file.EntryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+    const std::vector<TPlanned> planned = Plan(
+        files,
+        [&](const TZipSourceFile &file) {
+            TStored stored;
+            if (!update)
+                return stored;
+            stored.Index = zip_name_locate(archive, file.EntryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
             zip_stat_t st;
-            if (index >= 0 && zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) == 0) {
-                // DOS times keep even seconds only.
-                const bool newer = (file.MTime & ~std::time_t(1)) > st.mtime;
-                if (!newer && static_cast<qint64>(st.size) == file.Size) {
-                    TraceLine(QStringLiteral("Unverändert: %1").arg(file.Path));
-                    StoredPaths.append(file.Path);
-                    continue;
-                }
-            }
-        }
-        planned.push_back({file, index});
-        totalSize += file.Size;
-    }
+            stored.Current = stored.Index >= 0 &&
+                             zip_stat_index(archive, static_cast<zip_uint64_t>(stored.Index), 0, &st) == 0 &&
+                             IsStoredCurrent(file, static_cast<qint64>(st.size), st.mtime);
+            return stored;
+        },
+        totalSize);
     FOwner.OnProgress(TZipProgressKind::TotalFiles2Process, QString(), static_cast<qint64>(planned.size()));
     FOwner.OnProgress(TZipProgressKind::TotalSize2Process, QString(), totalSize);
 
@@ -426,13 +500,18 @@ int TZipMaster::Add()
         OnProgress(TZipProgressKind::TotalSize2Process, QString(), 0);
     } else {
         work->close();
-        if (update) {
+        // An update of a compressed archive appends what is new; anything else is written whole by libzip.
+        TZipDirectory directory;
+        const bool append = update && AddCompLevel > 0 && directory.Read(base) && TZipAppender::Suits(directory, files);
+        if (update && !append) {
             QFile::remove(work->fileName());
             ok = QFile::copy(base, work->fileName());
             if (!ok)
                 d.Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden").arg(base));
         }
-        if (ok)
+        if (ok && append)
+            ok = d.AppendToArchive(work->fileName(), base, directory, files);
+        else if (ok)
             ok = d.BuildArchive(work->fileName(), update ? base : QString(), files);
         else {
             OnProgress(TZipProgressKind::TotalFiles2Process, QString(), 0);

@@ -182,19 +182,24 @@ zip_int64_t TZipPackedSource::Read(void *data, zip_uint64_t length)
     }
     if (FPosition == total) {
         FFinished = true;
-        // The worker read the file earlier; one that has changed since is no longer what the archive holds.
-        TZipSourceFile file = FPacked->File;
-        TZipSourceObserver::TOutcome outcome = FPacked->Outcome;
-        struct stat now;
-        if (outcome == TZipSourceObserver::Stored && ::stat(QFile::encodeName(file.Path).constData(), &now) == 0 &&
-            now.st_size != FPacked->Read) {
-            outcome = TZipSourceObserver::SizeChanged;
-            file.Size = now.st_size;
-        }
-        FObserver.FileFinished(file, outcome, FPacked->Read, FPacked->Reason);
+        ReportFinished(*FPacked, FObserver);
         FPacked = nullptr;
         FSpill.close();
         FPool.Release(FJob);
     }
     return n;
+}
+
+void TZipPackedSource::ReportFinished(const TZipPackedFile &packed, TZipSourceObserver &observer)
+{
+    // The worker read the file earlier; one that has changed since is no longer what the archive holds.
+    TZipSourceFile file = packed.File;
+    TZipSourceObserver::TOutcome outcome = packed.Outcome;
+    struct stat now;
+    if (outcome == TZipSourceObserver::Stored && ::stat(QFile::encodeName(file.Path).constData(), &now) == 0 &&
+        now.st_size != packed.Read) {
+        outcome = TZipSourceObserver::SizeChanged;
+        file.Size = now.st_size;
+    }
+    observer.FileFinished(file, outcome, packed.Read, packed.Reason);
 }

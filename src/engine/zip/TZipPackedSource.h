@@ -21,6 +21,8 @@ class TZipPackedSource
 {
 public:
     static zip_source_t *Create(zip_t *archive, TZipWorkerPool &pool, int job, TZipSourceObserver &observer);
+    // Tells the observer how a packed file ended, once its bytes are in the archive.
+    static void ReportFinished(const TZipPackedFile &packed, TZipSourceObserver &observer);
 
 private:
     TZipPackedSource(TZipWorkerPool &pool, int job, TZipSourceObserver &observer);

@@ -1,0 +1,305 @@
+#include "engine/zip/TZipAppender.h"
+
+#include "engine/zip/TZipCrypto.h"
+#include "engine/zip/TZipPackedSource.h"
+#include "engine/zip/TZipSourceObserver.h"
+#include "engine/zip/TZipWorkerPool.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 Chunk = 1024 * 1024;
+constexpr qint64 ProgressStep = 256 * 1024;
+constexpr qint64 Zip32Limit = 0xF0000000; // kept well below 4 GB: files may grow while they are read
+
+void Put16(QByteArray &out, quint16 value)
+{
+    const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    out.append(bytes, 2);
+}
+
+void Put32(QByteArray &out, quint32 value)
+{
+    Put16(out, static_cast<quint16>(value & 0xFFFF));
+    Put16(out, static_cast<quint16>(value >> 16));
+}
+
+struct TFd
+{
+    int Fd = -1;
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+} // namespace
+
+TZipAppender::TZipAppender(TZipWorkerPool &pool, TZipSourceObserver &observer, QByteArray password)
+    : FPool(pool)
+    , FObserver(observer)
+    , FPassword(std::move(password))
+{}
+
+bool TZipAppender::Suits(const TZipDirectory &directory, const QList<TZipSourceFile> &files)
+{
+    qint64 bound = directory.DirectoryOffset() + static_cast<qint64>(directory.Records().size()) * 64;
+    std::size_t entries = directory.Records().size();
+    for (const TZipSourceFile &file : files) {
+        const int index = directory.Find(file.EntryName.toUtf8());
+        if (index >= 0) {
+            const TZipDirectory::TRecord &record = directory.Records()[static_cast<std::size_t>(index)];
+            if (TZipDirectory::Holds(record, file))
+                continue;
+        } else {
+            ++entries;
+        }
+        bound += file.Size + file.Size / 64 + 2 * file.EntryName.size() + 256;
+    }
+    if (bound >= Zip32Limit || entries >= 0xFFFF)
+        return false;
+    const qint64 unused = directory.DirectoryOffset() - directory.LiveBytes();
+    return unused * 5 <= directory.DirectoryOffset();
+}
+
+bool TZipAppender::WriteAll(int fd, const char *data, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(std::min(length, Chunk)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            FError = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        data += n;
+        length -= n;
+        FOffset += n;
+    }
+    return true;
+}
+
+bool TZipAppender::CopyKept(int from, int to, qint64 length)
+{
+    // In the kernel where it can (no trip through this process), in steps that leave room for a cancel.
+    constexpr qint64 Step = 32 * 1024 * 1024;
+    loff_t in = 0;
+    bool kernel = true;
+    QByteArray buffer;
+    while (in < length) {
+        if (!FObserver.Idle()) {
+            FCancelled = true;
+            return false;
+        }
+        const qint64 want = std::min(Step, length - in);
+        if (kernel) {
+            const ssize_t n = ::copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(want), 0);
+            if (n > 0) {
+                FOffset += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+                FError = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            kernel = false; // across file systems, or not offered: an ordinary copy
+        }
+        buffer.resize(static_cast<qsizetype>(std::min(want, Chunk)));
+        const ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(buffer.size()), in);
+        if (got <= 0) {
+            FError = got < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("Zipdatei zu kurz");
+            return false;
+        }
+        if (!WriteAll(to, buffer.constData(), got))
+            return false;
+        in += got;
+    }
+    return true;
+}
+
+bool TZipAppender::WriteEntry(int fd, const TItem &item, const TZipPackedFile &packed, QByteArray &record)
+{
+    const QByteArray name = item.File.EntryName.toUtf8();
+    const bool encrypted = !FPassword.isEmpty();
+    // Large files come unencrypted from the pool; their header and key stream are made here.
+    std::optional<TZipCrypto> crypto;
+    QByteArray header;
+    if (encrypted && !packed.Encrypted) {
+        crypto.emplace(FPassword);
+        header = crypto->Header(packed.Crc);
+    }
+    const qint64 compSize = header.size() + packed.CompSize;
+    if (FOffset + compSize + 64 + name.size() >= Zip32Limit) {
+        FError = QStringLiteral("Die Zipdatei würde zu groß");
+        return false;
+    }
+    quint16 dosTime = 0;
+    quint16 dosDate = 0;
+    TZipDirectory::DosTimeOf(item.File.MTime, dosTime, dosDate);
+    const bool utf8 = std::any_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) != 0; });
+    const quint16 flags = static_cast<quint16>((encrypted ? 0x0001 : 0) | (utf8 ? 0x0800 : 0));
+    const auto offset = static_cast<quint32>(FOffset);
+
+    QByteArray local;
+    Put32(local, 0x04034b50);
+    Put16(local, 20);
+    Put16(local, flags);
+    Put16(local, 8);
+    Put16(local, dosTime);
+    Put16(local, dosDate);
+    Put32(local, packed.Crc);
+    Put32(local, static_cast<quint32>(compSize));
+    Put32(local, static_cast<quint32>(packed.Read));
+    Put16(local, static_cast<quint16>(name.size()));
+    Put16(local, 0);
+    local.append(name);
+    if (!WriteAll(fd, local.constData(), local.size()) || !WriteAll(fd, header.constData(), header.size()))
+        return false;
+
+    QFile spill;
+    if (!packed.SpillPath.isEmpty()) {
+        spill.setFileName(packed.SpillPath);
+        if (!spill.open(QIODevice::ReadOnly)) {
+            FError = spill.errorString();
+            return false;
+        }
+    }
+    QByteArray buffer;
+    qint64 written = 0;
+    qint64 reported = 0;
+    qint64 unreported = 0;
+    while (written < packed.CompSize) {
+        const qint64 n = std::min(Chunk, packed.CompSize - written);
+        const char *data = nullptr;
+        if (spill.isOpen() || crypto) {
+            buffer.resize(static_cast<qsizetype>(n));
+            if (spill.isOpen()) {
+                if (spill.read(buffer.data(), n) != n) {
+                    FError = spill.errorString();
+                    return false;
+                }
+            } else {
+                std::memcpy(buffer.data(), packed.Data.constData() + written, static_cast<std::size_t>(n));
+            }
+            if (crypto)
+                crypto->Encrypt(buffer.data(), n);
+            data = buffer.constData();
+        } else {
+            data = packed.Data.constData() + written;
+        }
+        if (!WriteAll(fd, data, n))
+            return false;
+        written += n;
+        // Progress counts the file's bytes, in proportion to the packed bytes written.
+        const auto done =
+            static_cast<qint64>(static_cast<double>(packed.Read) * written / static_cast<double>(packed.CompSize));
+        unreported += done - reported;
+        reported = done;
+        if (unreported >= ProgressStep || (written == packed.CompSize && unreported > 0)) {
+            const qint64 step = unreported;
+            unreported = 0;
+            if (!FObserver.FileProgress(step)) {
+                FCancelled = true;
+                return false;
+            }
+        }
+    }
+
+    record.clear();
+    Put32(record, 0x02014b50);
+    Put16(record, 0x033F); // made on Unix, by a writer of version 6.3, as libzip marks its entries
+    Put16(record, 20);
+    Put16(record, flags);
+    Put16(record, 8);
+    Put16(record, dosTime);
+    Put16(record, dosDate);
+    Put32(record, packed.Crc);
+    Put32(record, static_cast<quint32>(compSize));
+    Put32(record, static_cast<quint32>(packed.Read));
+    Put16(record, static_cast<quint16>(name.size()));
+    Put16(record, 0); // extra field
+    Put16(record, 0); // comment
+    Put16(record, 0); // disk
+    Put16(record, 0); // internal attributes
+    Put32(record, 0100666u << 16);
+    Put32(record, offset);
+    record.append(name);
+    return true;
+}
+
+bool TZipAppender::Write(const QString &base, const TZipDirectory &directory, const QString &work,
+                         const std::vector<TItem> &items)
+{
+    TFd from{::open(QFile::encodeName(base).constData(), O_RDONLY | O_CLOEXEC)};
+    TFd to{::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (from.Fd < 0 || to.Fd < 0) {
+        FError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    FOffset = 0;
+    if (!CopyKept(from.Fd, to.Fd, directory.DirectoryOffset()))
+        return false;
+
+    std::vector<QByteArray> replaced(directory.Records().size());
+    std::vector<QByteArray> added;
+    for (const TItem &item : items) {
+        FObserver.FileStarted(item.File);
+        const TZipPackedFile *packed = FPool.Wait(item.Job, [this] { return FObserver.Idle(); });
+        if (packed == nullptr) {
+            FCancelled = true;
+            return false;
+        }
+        if (packed->Outcome != TZipSourceObserver::Failed) {
+            QByteArray record;
+            if (!WriteEntry(to.Fd, item, *packed, record))
+                return false;
+            if (item.Replaces >= 0)
+                replaced[static_cast<std::size_t>(item.Replaces)] = std::move(record);
+            else
+                added.push_back(std::move(record));
+        } else if (item.Replaces >= 0) {
+            FKeptOlder.append(item.File.EntryName);
+        }
+        TZipPackedSource::ReportFinished(*packed, FObserver);
+        FPool.Release(item.Job);
+    }
+
+    QByteArray listing;
+    for (std::size_t i = 0; i < replaced.size(); ++i)
+        listing.append(replaced[i].isEmpty() ? directory.Records()[i].Bytes : replaced[i]);
+    for (const QByteArray &record : added)
+        listing.append(record);
+    const auto listingOffset = static_cast<quint32>(FOffset);
+    const auto count = static_cast<quint16>(replaced.size() + added.size());
+    QByteArray end;
+    Put32(end, 0x06054b50);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, count);
+    Put16(end, count);
+    Put32(end, static_cast<quint32>(listing.size()));
+    Put32(end, listingOffset);
+    Put16(end, static_cast<quint16>(directory.Comment().size()));
+    end.append(directory.Comment());
+    if (!WriteAll(to.Fd, listing.constData(), listing.size()) || !WriteAll(to.Fd, end.constData(), end.size()))
+        return false;
+    if (::close(to.Fd) != 0) {
+        to.Fd = -1;
+        FError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    to.Fd = -1;
+    return true;
+}

@@ -1,0 +1,141 @@
+#include "engine/zip/TZipDirectory.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+constexpr quint32 EndSignature = 0x06054b50;
+constexpr quint32 RecordSignature = 0x02014b50;
+constexpr quint32 Zip64LocatorSignature = 0x07064b50;
+constexpr int EndSize = 22;
+constexpr int RecordSize = 46;
+
+quint16 U16(const char *p)
+{
+    return static_cast<quint16>(static_cast<quint8>(p[0]) | (static_cast<quint8>(p[1]) << 8));
+}
+
+quint32 U32(const char *p)
+{
+    return static_cast<quint32>(U16(p)) | (static_cast<quint32>(U16(p + 2)) << 16);
+}
+
+} // namespace
+
+bool TZipDirectory::Read(const QString &path)
+{
+    FRecords.clear();
+    FIndex.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    // The end record lies within the last 64 KB and 22 bytes (its comment is at most 65535 bytes).
+    const qint64 tailStart = std::max<qint64>(0, size - (EndSize + 65535));
+    if (size < EndSize || !file.seek(tailStart))
+        return false;
+    const QByteArray tail = file.read(size - tailStart);
+    qsizetype end = -1;
+    for (qsizetype i = tail.size() - EndSize; i >= 0; --i) {
+        if (U32(tail.constData() + i) == EndSignature && i + EndSize + U16(tail.constData() + i + 20) == tail.size()) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0)
+        return false;
+    const char *e = tail.constData() + end;
+    const quint16 disk = U16(e + 4);
+    const quint16 directoryDisk = U16(e + 6);
+    const quint16 onDisk = U16(e + 8);
+    const quint16 count = U16(e + 10);
+    const quint32 directorySize = U32(e + 12);
+    const quint32 directoryOffset = U32(e + 16);
+    // Several disks or ZIP64 values: left to the full rewrite.
+    if (disk != 0 || directoryDisk != 0 || onDisk != count || count == 0xFFFF || directorySize == 0xFFFFFFFF ||
+        directoryOffset == 0xFFFFFFFF)
+        return false;
+    if (end >= 20 && U32(e - 20) == Zip64LocatorSignature)
+        return false;
+    const qint64 endOffset = tailStart + end;
+    if (static_cast<qint64>(directoryOffset) + directorySize != endOffset)
+        return false;
+    FComment = tail.mid(end + EndSize);
+    FDirectoryOffset = directoryOffset;
+
+    if (!file.seek(directoryOffset))
+        return false;
+    const QByteArray directory = file.read(directorySize);
+    if (directory.size() != static_cast<qsizetype>(directorySize))
+        return false;
+    FRecords.reserve(count);
+    qsizetype at = 0;
+    for (int n = 0; n < count; ++n) {
+        if (at + RecordSize > directory.size())
+            return false;
+        const char *r = directory.constData() + at;
+        if (U32(r) != RecordSignature)
+            return false;
+        TRecord record;
+        record.Flags = U16(r + 8);
+        record.DosTime = U16(r + 12);
+        record.DosDate = U16(r + 14);
+        record.CompSize = U32(r + 20);
+        record.Size = U32(r + 24);
+        const int nameLength = U16(r + 28);
+        record.ExtraLength = U16(r + 30);
+        const int commentLength = U16(r + 32);
+        record.Offset = U32(r + 42);
+        const qsizetype length = RecordSize + nameLength + record.ExtraLength + commentLength;
+        if (at + length > directory.size() || record.CompSize == 0xFFFFFFFF || record.Size == 0xFFFFFFFF ||
+            record.Offset == 0xFFFFFFFF || U16(r + 34) != 0)
+            return false;
+        record.Name = directory.mid(at + RecordSize, nameLength);
+        // A name in the old DOS code page would not be found again by its UTF-8 form.
+        const bool utf8 = (record.Flags & 0x0800) != 0;
+        if (!utf8 && std::any_of(record.Name.cbegin(), record.Name.cend(), [](char c) { return (c & 0x80) != 0; }))
+            return false;
+        if (FIndex.contains(record.Name))
+            return false;
+        record.Bytes = directory.mid(at, length);
+        FIndex.insert(record.Name, static_cast<int>(FRecords.size()));
+        FRecords.push_back(std::move(record));
+        at += length;
+    }
+    return at == directory.size();
+}
+
+void TZipDirectory::DosTimeOf(std::time_t time, quint16 &dosTime, quint16 &dosDate)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    if (local.tm_year < 80) {
+        dosTime = 0;
+        dosDate = (1 << 5) | 1;
+        return;
+    }
+    dosTime = static_cast<quint16>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec >> 1));
+    dosDate = static_cast<quint16>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+bool TZipDirectory::Holds(const TRecord &record, const TZipSourceFile &file)
+{
+    if (static_cast<qint64>(record.Size) != file.Size)
+        return false;
+    quint16 dosTime = 0;
+    quint16 dosDate = 0;
+    DosTimeOf(file.MTime, dosTime, dosDate);
+    const auto stamp = [](quint16 date, quint16 time) { return (static_cast<quint32>(date) << 16) | time; };
+    return stamp(dosDate, dosTime) <= stamp(record.DosDate, record.DosTime);
+}
+
+qint64 TZipDirectory::LiveBytes() const
+{
+    qint64 live = 0;
+    for (const TRecord &record : FRecords)
+        live += 30 + record.Name.size() + record.ExtraLength + record.CompSize + ((record.Flags & 0x0008) ? 16 : 0);
+    return live;
+}
