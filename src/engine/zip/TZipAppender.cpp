@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -33,23 +34,41 @@ void Put32(QByteArray &out, quint32 value)
     Put16(out, static_cast<quint16>(value >> 16));
 }
 
-struct TFd
-{
-    int Fd = -1;
-    ~TFd()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
-
 } // namespace
 
-TZipAppender::TZipAppender(TZipWorkerPool &pool, TZipSourceObserver &observer, QByteArray password)
-    : FPool(pool)
-    , FObserver(observer)
-    , FPassword(std::move(password))
+TZipAppender::TZipAppender(TZipSourceObserver &observer)
+    : FObserver(observer)
 {}
+
+TZipAppender::~TZipAppender()
+{
+    Abandon();
+}
+
+bool TZipAppender::Begin(const QString &base, const TZipDirectory &directory, const QString &work)
+{
+    FDirectory = &directory;
+    FFrom = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_CLOEXEC);
+    FTo = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (FFrom < 0 || FTo < 0) {
+        Abandon();
+        return false;
+    }
+    FCopier = std::thread([this] { CopyKept(); });
+    return true;
+}
+
+void TZipAppender::Abandon()
+{
+    FStop = true;
+    if (FCopier.joinable())
+        FCopier.join();
+    for (int *fd : {&FFrom, &FTo}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
 
 bool TZipAppender::Suits(const TZipDirectory &directory, const QList<TZipSourceFile> &files)
 {
@@ -72,10 +91,10 @@ bool TZipAppender::Suits(const TZipDirectory &directory, const QList<TZipSourceF
     return unused * 5 <= directory.DirectoryOffset();
 }
 
-bool TZipAppender::WriteAll(int fd, const char *data, qint64 length)
+bool TZipAppender::WriteAll(const char *data, qint64 length)
 {
     while (length > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(std::min(length, Chunk)));
+        const ssize_t n = ::write(FTo, data, static_cast<std::size_t>(std::min(length, Chunk)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -89,55 +108,81 @@ bool TZipAppender::WriteAll(int fd, const char *data, qint64 length)
     return true;
 }
 
-bool TZipAppender::CopyKept(int from, int to, qint64 length)
+void TZipAppender::CopyKept()
 {
-    // In the kernel where it can (no trip through this process), in steps that leave room for a cancel.
+    // In the kernel where it can (no trip through this process), in steps that leave room to stop.
     constexpr qint64 Step = 32 * 1024 * 1024;
+    const qint64 length = FDirectory->DirectoryOffset();
     loff_t in = 0;
     bool kernel = true;
     QByteArray buffer;
-    while (in < length) {
-        if (!FObserver.Idle()) {
-            FCancelled = true;
-            return false;
-        }
+    while (in < length && !FStop) {
         const qint64 want = std::min(Step, length - in);
         if (kernel) {
-            const ssize_t n = ::copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(want), 0);
-            if (n > 0) {
-                FOffset += n;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
+            const ssize_t n = ::copy_file_range(FFrom, &in, FTo, nullptr, static_cast<std::size_t>(want), 0);
+            if (n > 0 || (n < 0 && errno == EINTR))
                 continue;
             if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
-                FError = QString::fromLocal8Bit(std::strerror(errno));
-                return false;
+                FCopyError = QString::fromLocal8Bit(std::strerror(errno));
+                return;
             }
             kernel = false; // across file systems, or not offered: an ordinary copy
         }
         buffer.resize(static_cast<qsizetype>(std::min(want, Chunk)));
-        const ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(buffer.size()), in);
+        const ssize_t got = ::pread(FFrom, buffer.data(), static_cast<std::size_t>(buffer.size()), in);
         if (got <= 0) {
-            FError = got < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("Zipdatei zu kurz");
-            return false;
+            FCopyError = got < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("Zipdatei zu kurz");
+            return;
         }
-        if (!WriteAll(to, buffer.constData(), got))
-            return false;
+        for (qint64 done = 0; done < got;) {
+            const ssize_t n = ::write(FTo, buffer.constData() + done, static_cast<std::size_t>(got - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                FCopyError = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+                return;
+            }
+            done += n;
+        }
         in += got;
     }
+    FCopied = in == length;
+}
+
+bool TZipAppender::WaitForCopy()
+{
+    while (!FCopied && FCopyError.isEmpty() && FCopier.joinable()) {
+        if (!FObserver.Idle()) {
+            FCancelled = true;
+            Abandon();
+            return false;
+        }
+        // The copier ends on its own; a short nap keeps the user interface turning meanwhile.
+        for (int i = 0; i < 10 && !FCopied; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (FCopied)
+            break;
+    }
+    if (FCopier.joinable())
+        FCopier.join();
+    if (!FCopied) {
+        FError = FCopyError.isEmpty() ? QStringLiteral("Kopie abgebrochen") : FCopyError;
+        return false;
+    }
+    FOffset = FDirectory->DirectoryOffset();
     return true;
 }
 
-bool TZipAppender::WriteEntry(int fd, const TItem &item, const TZipPackedFile &packed, QByteArray &record)
+bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, const TZipPackedFile &packed,
+                              QByteArray &record)
 {
     const QByteArray name = item.File.EntryName.toUtf8();
-    const bool encrypted = !FPassword.isEmpty();
+    const bool encrypted = !password.isEmpty();
     // Large files come unencrypted from the pool; their header and key stream are made here.
     std::optional<TZipCrypto> crypto;
     QByteArray header;
     if (encrypted && !packed.Encrypted) {
-        crypto.emplace(FPassword);
+        crypto.emplace(password);
         header = crypto->Header(packed.Crc);
     }
     const qint64 compSize = header.size() + packed.CompSize;
@@ -165,7 +210,7 @@ bool TZipAppender::WriteEntry(int fd, const TItem &item, const TZipPackedFile &p
     Put16(local, static_cast<quint16>(name.size()));
     Put16(local, 0);
     local.append(name);
-    if (!WriteAll(fd, local.constData(), local.size()) || !WriteAll(fd, header.constData(), header.size()))
+    if (!WriteAll(local.constData(), local.size()) || !WriteAll(header.constData(), header.size()))
         return false;
 
     QFile spill;
@@ -199,7 +244,7 @@ bool TZipAppender::WriteEntry(int fd, const TItem &item, const TZipPackedFile &p
         } else {
             data = packed.Data.constData() + written;
         }
-        if (!WriteAll(fd, data, n))
+        if (!WriteAll(data, n))
             return false;
         written += n;
         // Progress counts the file's bytes, in proportion to the packed bytes written.
@@ -239,31 +284,23 @@ bool TZipAppender::WriteEntry(int fd, const TItem &item, const TZipPackedFile &p
     return true;
 }
 
-bool TZipAppender::Write(const QString &base, const TZipDirectory &directory, const QString &work,
-                         const std::vector<TItem> &items)
+bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const std::vector<TItem> &items)
 {
-    TFd from{::open(QFile::encodeName(base).constData(), O_RDONLY | O_CLOEXEC)};
-    TFd to{::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    if (from.Fd < 0 || to.Fd < 0) {
-        FError = QString::fromLocal8Bit(std::strerror(errno));
+    if (!WaitForCopy())
         return false;
-    }
-    FOffset = 0;
-    if (!CopyKept(from.Fd, to.Fd, directory.DirectoryOffset()))
-        return false;
-
+    const TZipDirectory &directory = *FDirectory;
     std::vector<QByteArray> replaced(directory.Records().size());
     std::vector<QByteArray> added;
     for (const TItem &item : items) {
         FObserver.FileStarted(item.File);
-        const TZipPackedFile *packed = FPool.Wait(item.Job, [this] { return FObserver.Idle(); });
+        const TZipPackedFile *packed = pool.Wait(item.Job, [this] { return FObserver.Idle(); });
         if (packed == nullptr) {
             FCancelled = true;
             return false;
         }
         if (packed->Outcome != TZipSourceObserver::Failed) {
             QByteArray record;
-            if (!WriteEntry(to.Fd, item, *packed, record))
+            if (!WriteEntry(password, item, *packed, record))
                 return false;
             if (item.Replaces >= 0)
                 replaced[static_cast<std::size_t>(item.Replaces)] = std::move(record);
@@ -273,7 +310,7 @@ bool TZipAppender::Write(const QString &base, const TZipDirectory &directory, co
             FKeptOlder.append(item.File.EntryName);
         }
         TZipPackedSource::ReportFinished(*packed, FObserver);
-        FPool.Release(item.Job);
+        pool.Release(item.Job);
     }
 
     QByteArray listing;
@@ -293,13 +330,13 @@ bool TZipAppender::Write(const QString &base, const TZipDirectory &directory, co
     Put32(end, listingOffset);
     Put16(end, static_cast<quint16>(directory.Comment().size()));
     end.append(directory.Comment());
-    if (!WriteAll(to.Fd, listing.constData(), listing.size()) || !WriteAll(to.Fd, end.constData(), end.size()))
+    if (!WriteAll(listing.constData(), listing.size()) || !WriteAll(end.constData(), end.size()))
         return false;
-    if (::close(to.Fd) != 0) {
-        to.Fd = -1;
+    const int to = FTo;
+    FTo = -1;
+    if (::close(to) != 0) {
         FError = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    to.Fd = -1;
     return true;
 }

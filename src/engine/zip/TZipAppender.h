@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 class TZipSourceObserver;
@@ -27,28 +29,41 @@ public:
         int Job = -1;      // the pool's number for the file
     };
 
-    TZipAppender(TZipWorkerPool &pool, TZipSourceObserver &observer, QByteArray password);
+    explicit TZipAppender(TZipSourceObserver &observer);
+    ~TZipAppender();
+    TZipAppender(const TZipAppender &) = delete;
+    TZipAppender &operator=(const TZipAppender &) = delete;
 
-    // Writes work from base (whose directory was read) and the items. False on an error (Error()) or a cancel.
-    bool Write(const QString &base, const TZipDirectory &directory, const QString &work,
-               const std::vector<TItem> &items);
+    // Starts copying base's entries into work on a thread of its own, so that the copy runs while the files are
+    // looked up. directory (base's) must live until Write or Abandon.
+    bool Begin(const QString &base, const TZipDirectory &directory, const QString &work);
+    // Stops the copy: the update is written another way.
+    void Abandon();
+    // Adds the items' entries (from the pool) and the directory. False on an error (Error()) or a cancel.
+    bool Write(TZipWorkerPool &pool, const QByteArray &password, const std::vector<TItem> &items);
     QString Error() const { return FError; }
     bool Cancelled() const { return FCancelled; }
     // Entry names whose newer file could not be read: the archive keeps the older copy.
     const QStringList &KeptOlder() const { return FKeptOlder; }
 
-    // Whether an update of base by files can be appended: the archive stays clear of ZIP64 limits, and space left
-    // unused by earlier updates is below a fifth of the archive (else it is written whole, which compacts it).
+    // Whether an update of the archive by files can be appended: the archive stays clear of ZIP64 limits, and space
+    // left unused by earlier updates is below a fifth of it (else it is written whole, which compacts it).
     static bool Suits(const TZipDirectory &directory, const QList<TZipSourceFile> &files);
 
 private:
-    bool CopyKept(int from, int to, qint64 length);
-    bool WriteAll(int fd, const char *data, qint64 length);
-    bool WriteEntry(int fd, const TItem &item, const TZipPackedFile &packed, QByteArray &record);
+    void CopyKept();
+    bool WaitForCopy();
+    bool WriteAll(const char *data, qint64 length);
+    bool WriteEntry(const QByteArray &password, const TItem &item, const TZipPackedFile &packed, QByteArray &record);
 
-    TZipWorkerPool &FPool;
     TZipSourceObserver &FObserver;
-    QByteArray FPassword;
+    const TZipDirectory *FDirectory = nullptr;
+    int FFrom = -1;
+    int FTo = -1;
+    std::thread FCopier;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FCopied{false};
+    QString FCopyError; // set by the copier, read once it has ended
     qint64 FOffset = 0;
     QString FError;
     bool FCancelled = false;

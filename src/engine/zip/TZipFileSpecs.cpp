@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -41,10 +43,10 @@ QString EntryNameOf(const QString &absolutePath, bool keepDirNames)
 {
     if (!keepDirNames)
         return QFileInfo(absolutePath).fileName();
-    QString name = absolutePath;
-    while (name.startsWith(QLatin1Char('/')))
-        name.remove(0, 1);
-    return name;
+    qsizetype start = 0;
+    while (start < absolutePath.size() && absolutePath[start] == QLatin1Char('/'))
+        ++start;
+    return absolutePath.mid(start);
 }
 
 } // namespace
@@ -63,32 +65,37 @@ bool TZipFileSpecs::MatchesMask(const QString &name, const QString &mask)
     return MatchFrom(name, 0, mask, 0);
 }
 
-void TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
+bool TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
                                   const std::function<void(TZipSourceFile)> &take) const
 {
     // One pass over the directory: every name is looked at once, and only a matching one costs a stat.
     DIR *dir = ::opendir(QFile::encodeName(directory).constData());
     if (dir == nullptr)
-        return;
+        return errno != ENOENT && errno != ENOTDIR; // a folder that is there but cannot be read lists nothing
     const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    const bool everything = mask == QLatin1String("*.*") || mask == QLatin1String("*");
     std::vector<TZipSourceFile> files;
     QStringList unreadable;
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray raw(entry->d_name);
-        if (raw == ".." || raw == "." || (!IncludeHidden && raw.startsWith('.')))
+        const char *raw = entry->d_name;
+        if (entry->d_type == DT_DIR ||
+            (raw[0] == '.' && (!IncludeHidden || raw[1] == 0 || std::strcmp(raw, "..") == 0)))
             continue;
-        const QString name = QFile::decodeName(raw);
-        if (!MatchesMask(name, mask))
+        const std::size_t length = std::strlen(raw);
+        const bool ascii = std::all_of(raw, raw + length, [](char c) { return (c & 0x80) == 0; });
+        const QString name = ascii ? QString::fromLatin1(raw, static_cast<qsizetype>(length))
+                                   : QFile::decodeName(QByteArray(raw, static_cast<qsizetype>(length)));
+        if (!everything && !MatchesMask(name, mask))
             continue;
         // Names that are no valid text in the system's encoding cannot be opened again by a decoded form; the file
         // would be missing from the archive without a word.
-        if (QFile::encodeName(name) != raw) {
+        if (!ascii && QFile::encodeName(name) != QByteArray(raw, static_cast<qsizetype>(length))) {
             unreadable.append(prefix + name);
             continue;
         }
         struct stat st;
         // Links count as the file they lead to; only regular files are taken.
-        if (::fstatat(::dirfd(dir), raw.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(::dirfd(dir), raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
         files.push_back({prefix + name, QString(), static_cast<qint64>(st.st_size), st.st_mtim.tv_sec});
     }
@@ -99,6 +106,7 @@ void TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
         take(std::move(file));
     for (const QString &path : std::as_const(unreadable))
         OnUnreadableName(path);
+    return true;
 }
 
 QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs) const
@@ -123,12 +131,10 @@ QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs) const
             const QString dirPath =
                 slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : spec.left(slash));
             const QString mask = spec.mid(slash + 1);
-            const QDir dir(dirPath);
-            if (!dir.exists()) {
+            const QString absolute =
+                QDir::isAbsolutePath(dirPath) ? QDir::cleanPath(dirPath) : QDir(dirPath).absolutePath();
+            if (!ListDirectory(absolute, mask, take))
                 OnNoMatch(spec);
-                continue;
-            }
-            ListDirectory(dir.absolutePath(), mask, take);
         } else {
             const QFileInfo info(spec);
             if (!info.isFile()) {

@@ -43,7 +43,7 @@ public:
     static bool IsWildcard(const QString &spec);
 
 private:
-    // The files of one directory that match mask, sorted by name.
-    void ListDirectory(const QString &directory, const QString &mask,
+    // The files of one directory that match mask, sorted by name; false when there is no such directory.
+    bool ListDirectory(const QString &directory, const QString &mask,
                        const std::function<void(TZipSourceFile)> &take) const;
 };

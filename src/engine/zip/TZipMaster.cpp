@@ -121,8 +121,8 @@ public:
     bool BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files);
     bool RemoveFailedEntries(const QString &work, const QString &base);
     bool KeepOlderCopy(zip_t *archive, zip_uint64_t index, zip_t *old, const QString &name);
-    bool AppendToArchive(const QString &work, const QString &base, const TZipDirectory &directory,
-                         const QList<TZipSourceFile> &files);
+    bool AppendToArchive(const QString &work, const TZipDirectory &directory, const QList<TZipSourceFile> &files,
+                         TZipAppender &appender);
 
     struct TPlanned
     {
@@ -164,8 +164,8 @@ TZipMaster::TImpl::Plan(const QList<TZipSourceFile> &files,
     return planned;
 }
 
-bool TZipMaster::TImpl::AppendToArchive(const QString &work, const QString &base, const TZipDirectory &directory,
-                                        const QList<TZipSourceFile> &files)
+bool TZipMaster::TImpl::AppendToArchive(const QString &work, const TZipDirectory &directory,
+                                        const QList<TZipSourceFile> &files, TZipAppender &appender)
 {
     qint64 totalSize = 0;
     const std::vector<TPlanned> planned = Plan(
@@ -193,8 +193,7 @@ bool TZipMaster::TImpl::AppendToArchive(const QString &work, const QString &base
     pool.Start();
 
     TraceLine(QStringLiteral("Schreibe Zipdatei %1").arg(work));
-    TZipAppender appender(pool, *this, password);
-    const bool ok = appender.Write(base, directory, work, items);
+    const bool ok = appender.Write(pool, password, items);
     // Nothing of a file that could not be read went in; a replaced entry keeps its older copy.
     FailedEntries.clear();
     if (!ok) {
@@ -479,13 +478,25 @@ int TZipMaster::Add()
                                                "in der Zeichenkodierung des Systems")
                                     .arg(path));
     };
-    const QList<TZipSourceFile> files = specs.Expand(FSpecArgs);
-
     const QString tempDir = TempDir.isEmpty() || !QFileInfo(TempDir).isDir() ? QDir::tempPath() : TempDir;
     auto workFolder = std::make_unique<TZipWorkFolder>(tempDir);
     auto work = std::make_unique<QTemporaryFile>(
         QDir(tempDir).filePath(TZipWorkFolder::WorkPrefix + QStringLiteral("XXXXXX.tmp")));
     bool ok = work->open();
+    if (ok)
+        work->close();
+    // An update of a compressed archive appends what is new, the old entries copied while the files are looked up;
+    // anything else is written whole by libzip.
+    TZipDirectory directory;
+    TZipAppender appender(d);
+    bool append =
+        ok && update && AddCompLevel > 0 && directory.Read(base) && appender.Begin(base, directory, work->fileName());
+    const QList<TZipSourceFile> files = specs.Expand(FSpecArgs);
+    if (append && !TZipAppender::Suits(directory, files)) {
+        appender.Abandon();
+        append = false;
+    }
+
     if (ok && files.isEmpty() && !update) {
         // libzip writes no archive without entries; say so instead of failing at the copy.
         ok = false;
@@ -499,10 +510,6 @@ int TZipMaster::Add()
         OnProgress(TZipProgressKind::TotalFiles2Process, QString(), 0);
         OnProgress(TZipProgressKind::TotalSize2Process, QString(), 0);
     } else {
-        work->close();
-        // An update of a compressed archive appends what is new; anything else is written whole by libzip.
-        TZipDirectory directory;
-        const bool append = update && AddCompLevel > 0 && directory.Read(base) && TZipAppender::Suits(directory, files);
         if (update && !append) {
             QFile::remove(work->fileName());
             ok = QFile::copy(base, work->fileName());
@@ -510,7 +517,7 @@ int TZipMaster::Add()
                 d.Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden").arg(base));
         }
         if (ok && append)
-            ok = d.AppendToArchive(work->fileName(), base, directory, files);
+            ok = d.AppendToArchive(work->fileName(), directory, files, appender);
         else if (ok)
             ok = d.BuildArchive(work->fileName(), update ? base : QString(), files);
         else {
