@@ -42,7 +42,15 @@ TZipAppender::TZipAppender(TZipSourceObserver &observer)
 
 TZipAppender::~TZipAppender()
 {
-    Abandon();
+    FStop = true;
+    if (FCopier.joinable())
+        FCopier.join();
+    if (FTo >= 0)
+        ::close(FTo);
+    // The old archive has been replaced by now, and this is its last handle: closing it makes the system drop its
+    // cached pages, which takes a while for a large archive and need not hold up the caller.
+    if (FFrom >= 0)
+        std::thread([fd = FFrom] { ::close(fd); }).detach();
 }
 
 bool TZipAppender::Begin(const QString &base, const TZipDirectory &directory, const QString &work)
