@@ -78,25 +78,19 @@ void TZipAppender::Abandon()
     }
 }
 
-bool TZipAppender::Suits(const TZipDirectory &directory, const QList<TZipSourceFile> &files)
+bool TZipAppender::HasRoom(const TZipDirectory &directory)
 {
-    qint64 bound = directory.DirectoryOffset() + static_cast<qint64>(directory.Records().size()) * 64;
-    std::size_t entries = directory.Records().size();
-    for (const TZipSourceFile &file : files) {
-        const int index = directory.Find(file.EntryName.toUtf8());
-        if (index >= 0) {
-            const TZipDirectory::TRecord &record = directory.Records()[static_cast<std::size_t>(index)];
-            if (TZipDirectory::Holds(record, file))
-                continue;
-        } else {
-            ++entries;
-        }
-        bound += file.Size + file.Size / 64 + 2 * file.EntryName.size() + 256;
-    }
-    if (bound >= Zip32Limit || entries >= 0xFFFF)
-        return false;
     const qint64 unused = directory.DirectoryOffset() - directory.LiveBytes();
     return unused * 5 <= directory.DirectoryOffset();
+}
+
+bool TZipAppender::Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount,
+                        qsizetype newEntries)
+{
+    // Stored blocks, encryption headers, local headers and directory records, all generously counted.
+    const qint64 bound = directory.DirectoryOffset() + static_cast<qint64>(directory.Records().size()) * 64 +
+                         plannedSize + plannedSize / 64 + static_cast<qint64>(plannedCount) * 1024;
+    return bound < Zip32Limit && directory.Records().size() + static_cast<std::size_t>(newEntries) < 0xFFFF;
 }
 
 bool TZipAppender::WriteAll(const char *data, qint64 length)

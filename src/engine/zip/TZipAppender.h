@@ -46,9 +46,13 @@ public:
     // Entry names whose newer file could not be read: the archive keeps the older copy.
     const QStringList &KeptOlder() const { return FKeptOlder; }
 
-    // Whether an update of the archive by files can be appended: the archive stays clear of ZIP64 limits, and space
-    // left unused by earlier updates is below a fifth of it (else it is written whole, which compacts it).
-    static bool Suits(const TZipDirectory &directory, const QList<TZipSourceFile> &files);
+    // Whether space left unused by earlier updates is below a fifth of the archive (else it is written whole, which
+    // compacts it).
+    static bool HasRoom(const TZipDirectory &directory);
+    // Whether the archive stays clear of ZIP64 limits with plannedCount more entries of plannedSize bytes in all,
+    // newEntries of them under new names.
+    static bool Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount,
+                     qsizetype newEntries);
 
 private:
     void CopyKept();

@@ -109,7 +109,8 @@ bool TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
     return true;
 }
 
-QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs) const
+QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs,
+                                            const std::function<void(const TZipSourceFile &)> &found) const
 {
     QList<TZipSourceFile> result;
     QSet<QString> seen;
@@ -121,6 +122,8 @@ QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs) const
             return;
         seen.insert(file.EntryName);
         result.append(file);
+        if (found)
+            found(result.constLast());
     };
 
     for (const QString &spec : specs) {

@@ -37,7 +37,9 @@ public:
     std::function<void(const QString &path)> OnUnreadableName = [](const QString &) {};
 
     // The files in specification order, each directory's files sorted by name; a file named twice appears once.
-    QList<TZipSourceFile> Expand(const QStringList &specs) const;
+    // found sees each file as soon as it is taken, in the same order.
+    QList<TZipSourceFile> Expand(const QStringList &specs,
+                                 const std::function<void(const TZipSourceFile &)> &found = {}) const;
 
     static bool MatchesMask(const QString &name, const QString &mask);
     static bool IsWildcard(const QString &spec);

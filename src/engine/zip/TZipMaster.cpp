@@ -117,13 +117,6 @@ public:
         }
     }
 
-    // base: the archive being updated (only read), or empty for a new one.
-    bool BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files);
-    bool RemoveFailedEntries(const QString &work, const QString &base);
-    bool KeepOlderCopy(zip_t *archive, zip_uint64_t index, zip_t *old, const QString &name);
-    bool AppendToArchive(const QString &work, const TZipDirectory &directory, const QList<TZipSourceFile> &files,
-                         TZipAppender &appender);
-
     struct TPlanned
     {
         TZipSourceFile File;
@@ -134,9 +127,26 @@ public:
         qint64 Index = -1;    // the archive's entry of that name, or -1
         bool Current = false; // the entry still holds the file
     };
-    // The files to compress: all of them, or in an update those the archive lacks or holds in an older state.
-    std::vector<TPlanned> Plan(const QList<TZipSourceFile> &files,
-                               const std::function<TStored(const TZipSourceFile &file)> &lookup, qint64 &totalSize);
+    // The files to compress, handed to the workers as they are found: all of them, or in an update those the
+    // archive lacks or holds in an older state.
+    struct TPlan
+    {
+        std::vector<TPlanned> Items;
+        std::vector<int> Jobs; // the pool's number, or -1 for a file libzip reads itself
+        qint64 TotalSize = 0;
+        qsizetype NewEntries = 0;
+        std::unique_ptr<TZipWorkerPool> Pool;
+    };
+    std::unique_ptr<TZipWorkerPool> MakePool(const QString &work) const;
+    void Take(TPlan &plan, const TZipSourceFile &file, const TStored &stored);
+    void ReportTotals(const TPlan &plan);
+
+    // base: the archive being updated (only read), or empty for a new one. plan: the files already handed to the
+    // workers, or nullptr to plan here against the archive libzip opened.
+    bool BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files, TPlan *plan);
+    bool RemoveFailedEntries(const QString &work, const QString &base);
+    bool KeepOlderCopy(zip_t *archive, zip_uint64_t index, zip_t *old, const QString &name);
+    bool AppendToArchive(const QString &work, TPlan &plan, TZipAppender &appender);
     bool CopyToPlace(const QString &work);
     bool SpanToPlace(const QString &work);
 
@@ -145,55 +155,49 @@ private:
     QString FCurrent;
 };
 
-std::vector<TZipMaster::TImpl::TPlanned>
-TZipMaster::TImpl::Plan(const QList<TZipSourceFile> &files,
-                        const std::function<TStored(const TZipSourceFile &file)> &lookup, qint64 &totalSize)
+std::unique_ptr<TZipWorkerPool> TZipMaster::TImpl::MakePool(const QString &work) const
 {
-    std::vector<TPlanned> planned;
-    totalSize = 0;
-    for (const TZipSourceFile &file : files) {
-        const TStored stored = lookup(file);
-        if (stored.Current) {
-            TraceLine(QStringLiteral("Unverändert: %1").arg(file.Path));
-            StoredPaths.append(file.Path);
-            continue;
-        }
-        planned.push_back({file, stored.Index});
-        totalSize += file.Size;
-    }
-    return planned;
+    const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
+    // Compressed entries are encrypted by the workers as well; stored ones are left to libzip, which computes their
+    // checksum from the bytes it copies.
+    const bool workersEncrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty() && level > 0;
+    return std::make_unique<TZipWorkerPool>(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                                            PoolBudget, QFileInfo(work).absolutePath(),
+                                            workersEncrypt ? FOwner.Password.toUtf8() : QByteArray());
 }
 
-bool TZipMaster::TImpl::AppendToArchive(const QString &work, const TZipDirectory &directory,
-                                        const QList<TZipSourceFile> &files, TZipAppender &appender)
+void TZipMaster::TImpl::Take(TPlan &plan, const TZipSourceFile &file, const TStored &stored)
 {
-    qint64 totalSize = 0;
-    const std::vector<TPlanned> planned = Plan(
-        files,
-        [&](const TZipSourceFile &file) {
-            TStored stored;
-            stored.Index = directory.Find(file.EntryName.toUtf8());
-            stored.Current = stored.Index >= 0 &&
-                             TZipDirectory::Holds(directory.Records()[static_cast<std::size_t>(stored.Index)], file);
-            return stored;
-        },
-        totalSize);
-    FOwner.OnProgress(TZipProgressKind::TotalFiles2Process, QString(), static_cast<qint64>(planned.size()));
-    FOwner.OnProgress(TZipProgressKind::TotalSize2Process, QString(), totalSize);
+    if (stored.Current) {
+        TraceLine(QStringLiteral("Unverändert: %1").arg(file.Path));
+        StoredPaths.append(file.Path);
+        return;
+    }
+    plan.Items.push_back({file, stored.Index});
+    plan.TotalSize += file.Size;
+    if (stored.Index < 0)
+        ++plan.NewEntries;
+    // A large file that is only stored streams through libzip as it writes.
+    const bool packed = FOwner.AddCompLevel > 0 || file.Size <= TZipWorkerPool::WholeFileLimit;
+    plan.Jobs.push_back(packed ? plan.Pool->Add(file) : -1);
+}
 
-    const int level = std::clamp(FOwner.AddCompLevel, 1, 9);
-    const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty();
-    const QByteArray password = encrypt ? FOwner.Password.toUtf8() : QByteArray();
-    TZipWorkerPool pool(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget,
-                        QFileInfo(work).absolutePath(), password);
+void TZipMaster::TImpl::ReportTotals(const TPlan &plan)
+{
+    FOwner.OnProgress(TZipProgressKind::TotalFiles2Process, QString(), static_cast<qint64>(plan.Items.size()));
+    FOwner.OnProgress(TZipProgressKind::TotalSize2Process, QString(), plan.TotalSize);
+}
+
+bool TZipMaster::TImpl::AppendToArchive(const QString &work, TPlan &plan, TZipAppender &appender)
+{
+    ReportTotals(plan);
     std::vector<TZipAppender::TItem> items;
-    items.reserve(planned.size());
-    for (const TPlanned &item : planned)
-        items.push_back({item.File, static_cast<int>(item.Replaces), pool.Add(item.File)});
-    pool.Start();
+    items.reserve(plan.Items.size());
+    for (std::size_t k = 0; k < plan.Items.size(); ++k)
+        items.push_back({plan.Items[k].File, static_cast<int>(plan.Items[k].Replaces), plan.Jobs[k]});
 
     TraceLine(QStringLiteral("Schreibe Zipdatei %1").arg(work));
-    const bool ok = appender.Write(pool, password, items);
+    const bool ok = appender.Write(*plan.Pool, plan.Pool->Password(), items);
     // Nothing of a file that could not be read went in; a replaced entry keeps its older copy.
     FailedEntries.clear();
     if (!ok) {
@@ -209,18 +213,18 @@ bool TZipMaster::TImpl::AppendToArchive(const QString &work, const TZipDirectory
     return true;
 }
 
-bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files)
+bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, const QList<TZipSourceFile> &files,
+                                     TPlan *given)
 {
     const bool update = !base.isEmpty();
     const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
-    // Declared before the archive: the archive's sources use it until the archive is closed or discarded.
     const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty();
     const QByteArray password = FOwner.Password.toUtf8();
-    // Compressed entries are encrypted by the workers as well; stored ones are left to libzip, which computes their
-    // checksum from the bytes it copies.
-    const bool workersEncrypt = encrypt && level > 0;
-    TZipWorkerPool pool(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget,
-                        QFileInfo(work).absolutePath(), workersEncrypt ? password : QByteArray());
+    // Declared before the archive: the archive's sources use its pool until the archive is closed or discarded.
+    TPlan own;
+    TPlan &plan = given != nullptr ? *given : own;
+    if (given == nullptr)
+        plan.Pool = MakePool(work);
     int openError = 0;
     zip_t *archive = zip_open(QFile::encodeName(work).constData(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &openError);
     if (archive == nullptr) {
@@ -233,31 +237,27 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
         return false;
     }
 
-    // In an update only what is new or newer is compressed; everything else is copied as it is stored.
-    qint64 totalSize = 0;
-    const std::vector<TPlanned> planned = Plan(
-        files,
-        [&](const TZipSourceFile &file) {
+    if (given == nullptr) {
+        // In an update only what is new or newer is compressed; everything else is copied as it is stored.
+        for (const TZipSourceFile &file : files) {
             TStored stored;
-            if (!update)
-                return stored;
-            stored.Index = zip_name_locate(archive, file.EntryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
-            zip_stat_t st;
-            stored.Current = stored.Index >= 0 &&
-                             zip_stat_index(archive, static_cast<zip_uint64_t>(stored.Index), 0, &st) == 0 &&
-                             IsStoredCurrent(file, static_cast<qint64>(st.size), st.mtime);
-            return stored;
-        },
-        totalSize);
-    FOwner.OnProgress(TZipProgressKind::TotalFiles2Process, QString(), static_cast<qint64>(planned.size()));
-    FOwner.OnProgress(TZipProgressKind::TotalSize2Process, QString(), totalSize);
-
-    // The workers read and compress ahead; a large file that is only stored streams through libzip as it writes.
-    std::vector<int> jobs;
-    jobs.reserve(planned.size());
-    for (const TPlanned &item : planned)
-        jobs.push_back(level > 0 || item.File.Size <= TZipWorkerPool::WholeFileLimit ? pool.Add(item.File) : -1);
-    pool.Start();
+            if (update) {
+                stored.Index = zip_name_locate(archive, file.EntryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+                zip_stat_t st;
+                stored.Current = stored.Index >= 0 &&
+                                 zip_stat_index(archive, static_cast<zip_uint64_t>(stored.Index), 0, &st) == 0 &&
+                                 IsStoredCurrent(file, static_cast<qint64>(st.size), st.mtime);
+            }
+            Take(plan, file, stored);
+        }
+        plan.Pool->Close();
+        plan.Pool->Start();
+    }
+    ReportTotals(plan);
+    TZipWorkerPool &pool = *plan.Pool;
+    const bool workersEncrypt = !pool.Password().isEmpty();
+    const std::vector<TPlanned> &planned = plan.Items;
+    const std::vector<int> &jobs = plan.Jobs;
 
     for (std::size_t k = 0; k < planned.size(); ++k) {
         const TPlanned &item = planned[k];
@@ -489,12 +489,35 @@ int TZipMaster::Add()
     // anything else is written whole by libzip.
     TZipDirectory directory;
     TZipAppender appender(d);
-    bool append =
-        ok && update && AddCompLevel > 0 && directory.Read(base) && appender.Begin(base, directory, work->fileName());
-    const QList<TZipSourceFile> files = specs.Expand(FSpecArgs);
-    if (append && !TZipAppender::Suits(directory, files)) {
+    bool append = ok && update && AddCompLevel > 0 && directory.Read(base) && TZipAppender::HasRoom(directory) &&
+                  appender.Begin(base, directory, work->fileName());
+    // New archives and appended updates hand their files to the workers while the rest are still being looked up;
+    // an update written whole by libzip plans against the archive libzip opened.
+    TImpl::TPlan plan;
+    const bool early = ok && (append || !update);
+    if (early) {
+        plan.Pool = d.MakePool(work->fileName());
+        plan.Pool->Start();
+    }
+    const QList<TZipSourceFile> files = specs.Expand(FSpecArgs, [&](const TZipSourceFile &file) {
+        if (!early)
+            return;
+        TImpl::TStored stored;
+        if (append) {
+            stored.Index = directory.Find(file.EntryName.toUtf8());
+            stored.Current = stored.Index >= 0 &&
+                             TZipDirectory::Holds(directory.Records()[static_cast<std::size_t>(stored.Index)], file);
+        }
+        d.Take(plan, file, stored);
+    });
+    if (early)
+        plan.Pool->Close();
+    if (append && !TZipAppender::Fits(directory, plan.TotalSize, plan.Items.size(), plan.NewEntries)) {
+        // Too close to the limits of a plain archive: libzip writes it whole, with ZIP64 where needed.
         appender.Abandon();
         append = false;
+        plan = TImpl::TPlan();
+        d.StoredPaths.clear();
     }
 
     if (ok && files.isEmpty() && !update) {
@@ -517,9 +540,9 @@ int TZipMaster::Add()
                 d.Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden").arg(base));
         }
         if (ok && append)
-            ok = d.AppendToArchive(work->fileName(), directory, files, appender);
+            ok = d.AppendToArchive(work->fileName(), plan, appender);
         else if (ok)
-            ok = d.BuildArchive(work->fileName(), update ? base : QString(), files);
+            ok = d.BuildArchive(work->fileName(), update ? base : QString(), files, plan.Pool ? &plan : nullptr);
         else {
             OnProgress(TZipProgressKind::TotalFiles2Process, QString(), 0);
             OnProgress(TZipProgressKind::TotalSize2Process, QString(), 0);

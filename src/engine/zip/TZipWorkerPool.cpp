@@ -92,6 +92,7 @@ TZipWorkerPool::~TZipWorkerPool()
 
 int TZipWorkerPool::Add(const TZipSourceFile &file)
 {
+    std::unique_lock guard(FLock);
     auto state = std::make_unique<TFileState>();
     state->Packed.File = file;
     const int index = static_cast<int>(FFiles.size());
@@ -105,7 +106,30 @@ int TZipWorkerPool::Add(const TZipSourceFile &file)
             FTasks.push_back({index, b, 2 * BlockSize + Window + 4096});
     }
     FFiles.push_back(std::move(state));
+    guard.unlock();
+    FChanged.notify_all();
     return index;
+}
+
+void TZipWorkerPool::Close()
+{
+    {
+        std::lock_guard guard(FLock);
+        FClosed = true;
+    }
+    FChanged.notify_all();
+}
+
+const TZipSourceFile &TZipWorkerPool::File(int i) const
+{
+    std::lock_guard guard(FLock);
+    return FFiles[static_cast<std::size_t>(i)]->Packed.File;
+}
+
+TZipWorkerPool::TFileState &TZipWorkerPool::StateOf(int i) const
+{
+    std::lock_guard guard(FLock);
+    return *FFiles[static_cast<std::size_t>(i)];
 }
 
 void TZipWorkerPool::Start()
@@ -128,7 +152,7 @@ void TZipWorkerPool::Stop()
 
 const TZipPackedFile *TZipWorkerPool::Wait(int i, const std::function<bool()> &idle)
 {
-    TFileState &state = *FFiles[static_cast<std::size_t>(i)];
+    TFileState &state = StateOf(i);
     std::unique_lock guard(FLock);
     while (!state.Done) {
         if (FStop)
@@ -146,7 +170,7 @@ const TZipPackedFile *TZipWorkerPool::Wait(int i, const std::function<bool()> &i
 
 void TZipWorkerPool::Release(int i)
 {
-    TFileState &state = *FFiles[static_cast<std::size_t>(i)];
+    TFileState &state = StateOf(i);
     {
         std::lock_guard guard(FLock);
         if (!state.Done)
@@ -167,19 +191,25 @@ void TZipWorkerPool::Work()
     libdeflate_compressor *compressor = FLevel > 0 ? libdeflate_alloc_compressor(FLevel) : nullptr;
     for (;;) {
         TTask task;
+        TFileState *current = nullptr;
         {
             std::unique_lock guard(FLock);
             // Work is taken strictly in archive order, so what the writer needs next is never kept waiting by
-            // what comes behind it.
+            // what comes behind it. Files may still be coming in while the first ones are packed.
             FChanged.wait(guard, [&] {
-                return FStop || FNext >= FTasks.size() || FInFlight == 0 || FInFlight + FTasks[FNext].Cost <= FBudget;
+                if (FStop)
+                    return true;
+                if (FNext >= FTasks.size())
+                    return FClosed;
+                return FInFlight == 0 || FInFlight + FTasks[FNext].Cost <= FBudget;
             });
             if (FStop || FNext >= FTasks.size())
                 break;
             task = FTasks[FNext++];
             FInFlight += task.Cost;
+            current = FFiles[static_cast<std::size_t>(task.File)].get();
         }
-        TFileState &state = *FFiles[static_cast<std::size_t>(task.File)];
+        TFileState &state = *current;
         if (task.Block < 0) {
             PackWhole(state.Packed, compressor);
             bool abandoned;

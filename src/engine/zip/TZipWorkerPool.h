@@ -51,11 +51,12 @@ public:
     TZipWorkerPool(const TZipWorkerPool &) = delete;
     TZipWorkerPool &operator=(const TZipWorkerPool &) = delete;
 
-    // Queues a file (before Start); returns its number.
+    // Queues a file, before or after Start; returns its number. Close() says that no more will come.
     int Add(const TZipSourceFile &file);
+    void Close();
     void Start();
     const QByteArray &Password() const { return FPassword; }
-    const TZipSourceFile &File(int i) const { return FFiles[static_cast<std::size_t>(i)]->Packed.File; }
+    const TZipSourceFile &File(int i) const;
     // Waits for file number i; idle is called about every 50 ms and returns false to give up (cancel).
     // Returns nullptr when given up.
     const TZipPackedFile *Wait(int i, const std::function<bool()> &idle);
@@ -91,6 +92,7 @@ private:
         int Block = -1; // -1: the whole file
         qint64 Cost = 0;
     };
+    TFileState &StateOf(int i) const;
     void Work();
     static QByteArray ReadWhole(TZipPackedFile &packed);
     void PackWhole(TZipPackedFile &packed, void *compressor) const;
@@ -105,9 +107,10 @@ private:
     std::vector<std::unique_ptr<TFileState>> FFiles;
     std::vector<TTask> FTasks;
     std::vector<std::thread> FWorkers;
-    std::mutex FLock;
+    mutable std::mutex FLock;
     std::condition_variable FChanged;
     std::size_t FNext = 0;
     qint64 FInFlight = 0;
     bool FStop = false;
+    bool FClosed = false;
 };
