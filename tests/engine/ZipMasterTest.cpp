@@ -10,6 +10,9 @@
 
 #include <zip.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace ZipTest;
 
 namespace {
@@ -275,6 +278,42 @@ TEST_F(ZipMasterTest, AnUpdateAppendsWhatChangedAndWritesTheArchiveWholeOnceTooM
         EXPECT_EQ(Zip.Test(), 0);
         QFile::remove(large);
     }
+}
+
+TEST_F(ZipMasterTest, AnUpdateThatCannotBeWrittenLeavesTheArchiveAsItWas)
+{
+    // The working file hits a size limit while the old entries are copied, or while the new ones are appended.
+    WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(3000000, 7), 1700000000);
+    ASSERT_EQ(Zip.Add(), 0);
+    QFile original(Zip.ZipFileName);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(3000000, 8), 1700000100);
+    Zip.AddOptions |= AddUpdate;
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    for (const rlim_t limit : {rlim_t(before.size() / 2), rlim_t(before.size() + 1000000)}) {
+        SCOPED_TRACE(limit);
+        Rec.Messages.clear();
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int errors = Zip.Add();
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        EXPECT_GT(errors, 0);
+        EXPECT_TRUE(Rec.HasCode(zmCreateFailed));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), before);
+        original.close();
+        EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
+    }
+    ::signal(SIGXFSZ, SIG_DFL);
+    // With room again the update goes through.
+    EXPECT_EQ(Zip.Add(), 0);
+    EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ohne_punkt"))), Noise(3000000, 8));
 }
 
 TEST_F(ZipMasterTest, AnArchiveMadeByInfoZipIsUpdatedWithItsEntriesAndCommentKept)
