@@ -26,8 +26,5 @@ public:
     static bool HeaderFits(const char *header, quint32 crc, std::time_t mtime);
 
 private:
-    void Update(quint8 plain);
-    quint8 KeyByte() const;
-
     std::array<quint32, 3> FKeys;
 };
