@@ -62,7 +62,10 @@ bool TZipAppender::Begin(const QString &base, const TZipDirectory &directory, co
         Abandon();
         return false;
     }
-    FCopier = std::thread([this] { CopyKept(); });
+    FCopier = std::thread([this] {
+        CopyKept();
+        FCopyEnded = true;
+    });
     return true;
 }
 
@@ -153,17 +156,15 @@ void TZipAppender::CopyKept()
 
 bool TZipAppender::WaitForCopy()
 {
-    while (!FCopied && FCopyError.isEmpty() && FCopier.joinable()) {
+    while (!FCopyEnded) {
         if (!FObserver.Idle()) {
             FCancelled = true;
             Abandon();
             return false;
         }
-        // The copier ends on its own; a short nap keeps the user interface turning meanwhile.
-        for (int i = 0; i < 10 && !FCopied; ++i)
+        // The copier ends on its own; short naps keep the user interface turning meanwhile.
+        for (int i = 0; i < 10 && !FCopyEnded; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (FCopied)
-            break;
     }
     if (FCopier.joinable())
         FCopier.join();

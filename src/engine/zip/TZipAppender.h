@@ -67,7 +67,8 @@ private:
     std::thread FCopier;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FCopied{false};
-    QString FCopyError; // set by the copier, read once it has ended
+    std::atomic<bool> FCopyEnded{false};
+    QString FCopyError; // set by the copier, read once it has been joined
     qint64 FOffset = 0;
     QString FError;
     bool FCancelled = false;
