@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 
 const QString TIniFileSave::GlobalSection = QStringLiteral("_$$Globalsection%");
 
@@ -55,15 +58,28 @@ int HexDigit(QChar c)
 TIniFileSave::TIniFileSave() = default;
 TIniFileSave::~TIniFileSave() = default;
 
-TIniFileText TIniFileSave::Load() const
+std::shared_ptr<const TIniFileText> TIniFileSave::Load() const
 {
+    static const auto empty = std::make_shared<const TIniFileText>();
     if (FFileName.isEmpty())
-        return TIniFileText();
+        return empty;
     QFile file(FFileName);
-    if (!file.exists())
-        return TIniFileText();
+    if (!file.exists()) {
+        FCache.reset();
+        return empty;
+    }
     if (!file.open(QIODevice::ReadOnly))
         throw EQuarvoError(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(NativePath(FFileName)));
+    // The reading is kept while the file stays the same file with the same size and times; anyone who writes it
+    // changes one of them. A file changed within the last two seconds is read afresh each time, because another
+    // change within the same tick of the file system's clock would not show.
+    struct stat st;
+    const bool known = ::fstat(file.handle(), &st) == 0;
+    const TFileIdentity identity{known ? st.st_dev : 0, known ? st.st_ino : 0, known ? st.st_size : -1,
+                                 known ? st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec : 0,
+                                 known ? st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec : 0};
+    if (known && FCache && identity == FCacheIdentity)
+        return FCache;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EQuarvoError(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(NativePath(FFileName)));
@@ -73,7 +89,14 @@ TIniFileText TIniFileSave::Load() const
     if (unicodeMark || std::memchr(bytes.constData(), '\0', static_cast<size_t>(bytes.size())))
         throw EQuarvoError(QStringLiteral("Die Datei %1 ist keine Einstellungsdatei (Text in Windows-1252)")
                                .arg(NativePath(FFileName)));
-    return TIniFileText(std::move(bytes));
+    auto text = std::make_shared<const TIniFileText>(std::move(bytes));
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const bool settled = known && now - std::max(identity.MTime, identity.CTime) > 2000000000LL;
+    FCache = settled ? text : nullptr;
+    FCacheIdentity = identity;
+    return text;
 }
 
 void TIniFileSave::Store(const QByteArray &bytes)
@@ -87,11 +110,11 @@ void TIniFileSave::Write(const QString &sectionName, const QString &key, const Q
     if (FFileName.isEmpty())
         return;
     CheckValue(value);
-    const TIniFileText text = Load();
+    const auto text = Load();
     QString old;
-    if (text.Find(sectionName, key, &old) && old == value)
+    if (text->Find(sectionName, key, &old) && old == value)
         return;
-    Store(text.WithValue(sectionName, key, value));
+    Store(text->WithValue(sectionName, key, value));
 }
 
 QStringList TIniFileSave::SetSections(const TIniFileText &text) const
@@ -112,7 +135,7 @@ void TIniFileSave::SetFileName(const QString &path)
     if (path.isEmpty())
         return;
     try {
-        const QStringList names = SetSections(Load());
+        const QStringList names = SetSections(*Load());
         if (!names.isEmpty())
             FSection = names.first();
     } catch (const EQuarvoError &) {
@@ -123,7 +146,7 @@ void TIniFileSave::SetFileName(const QString &path)
 QString TIniFileSave::ReadSectionString(const QString &sectionName, const QString &key) const
 {
     QString value;
-    Load().Find(sectionName, key, &value);
+    Load()->Find(sectionName, key, &value);
     return value;
 }
 
@@ -137,10 +160,10 @@ void TIniFileSave::DeleteKey(const QString &sectionName, const QString &key)
     if (FFileName.isEmpty())
         return;
     try {
-        const TIniFileText text = Load();
+        const auto text = Load();
         QString old;
-        if (text.Find(sectionName, key, &old))
-            TAtomicFile::Write(FFileName, text.WithoutKey(sectionName, key));
+        if (text->Find(sectionName, key, &old))
+            TAtomicFile::Write(FFileName, text->WithoutKey(sectionName, key));
     } catch (const EQuarvoError &) {
     }
 }
@@ -305,7 +328,7 @@ int TIniFileSave::SectionCount() const
 
 QStringList TIniFileSave::SectionNames() const
 {
-    return SetSections(Load());
+    return SetSections(*Load());
 }
 
 QString TIniFileSave::SectionName(int index) const
@@ -318,7 +341,7 @@ QString TIniFileSave::SectionName(int index) const
 
 bool TIniFileSave::SectionExists(const QString &name) const
 {
-    return name.compare(GlobalSection, Qt::CaseInsensitive) != 0 && Load().HasKeys(name);
+    return name.compare(GlobalSection, Qt::CaseInsensitive) != 0 && Load()->HasKeys(name);
 }
 
 void TIniFileSave::CheckName(const QString &name)
@@ -346,7 +369,8 @@ void TIniFileSave::RenameSection(const QString &newName)
         FSection = newName;
         return;
     }
-    const TIniFileText text = Load();
+    const auto loaded = Load();
+    const TIniFileText &text = *loaded;
     if (newName.compare(FSection, Qt::CaseInsensitive) == 0) {
         // The same section under other letters: only its header changes, its values stay.
         if (text.HasSection(FSection))
@@ -363,7 +387,8 @@ void TIniFileSave::RenameSection(const QString &newName)
 
 void TIniFileSave::CopySection(const QString &source, const QString &dest)
 {
-    const TIniFileText text = Load();
+    const auto loaded = Load();
+    const TIniFileText &text = *loaded;
     if (source.compare(GlobalSection, Qt::CaseInsensitive) == 0 || !text.HasKeys(source))
         throw EQuarvoError(QStringLiteral("Der Satz \"%1\" kann nicht gefunden werden").arg(source));
     if (!dest.isEmpty() && (dest.compare(GlobalSection, Qt::CaseInsensitive) != 0 && text.HasKeys(dest)))
@@ -378,7 +403,7 @@ void TIniFileSave::CopySection(const QString &source, const QString &dest)
 
 void TIniFileSave::DeleteSection()
 {
-    TIniFileText text = Load();
+    TIniFileText text = *Load();
     if (SetSections(text).size() <= 1)
         throw EQuarvoError(QStringLiteral("Der letzte Satz kann nicht gelöscht werden"));
     if (text.HasSection(FSection)) {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <sys/types.h>
+
 class TIniFileText;
 
 // The settings file store: binds one settings file, knows the current section, and reads and writes typed
@@ -74,11 +77,23 @@ public:
     static bool ParseInteger(const QString &text, int *value);
 
 private:
-    TIniFileText Load() const;
+    struct TFileIdentity
+    {
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        qint64 Size = -1;
+        qint64 MTime = 0;
+        qint64 CTime = 0;
+        bool operator==(const TFileIdentity &) const = default;
+    };
+    // The file's current reading (shared, never changed); the same one again while the file has not changed.
+    std::shared_ptr<const TIniFileText> Load() const;
     void Store(const QByteArray &bytes);
     void Write(const QString &sectionName, const QString &key, const QString &value);
     QStringList SetSections(const TIniFileText &text) const;
 
     QString FFileName;
     QString FSection = QStringLiteral("Default");
+    mutable std::shared_ptr<const TIniFileText> FCache;
+    mutable TFileIdentity FCacheIdentity;
 };

@@ -468,8 +468,9 @@ TEST_F(ZipMasterTest, AVanishedFileIsLeftOutWithAnError)
 
 TEST_F(ZipMasterTest, AnUpdateKeepsTheOlderCopyOfAChangedFileThatCannotBeRead)
 {
-    // The newer version vanishes before it is read (small and large, at levels that take different paths): the
-    // archive keeps what it had instead of losing the file altogether.
+    // The newer version vanishes before it is read: the archive keeps what it had instead of losing the file
+    // altogether. An archive stored without compression is written whole by libzip, where no file is read before the
+    // totals are out; appended updates are covered by the appender's own test.
     struct TCase
     {
         qsizetype Size;
@@ -477,9 +478,7 @@ TEST_F(ZipMasterTest, AnUpdateKeepsTheOlderCopyOfAChangedFileThatCannotBeRead)
         QString Password;
     };
     const QString changing = Src(QStringLiteral("ändert.dat"));
-    for (const TCase &c :
-         {TCase{300000, 5, {}}, TCase{300000, 5, QStringLiteral("Kennwort")},
-          TCase{17000000, 1, QStringLiteral("Kennwort")}, TCase{300000, 0, QStringLiteral("Kennwort")}}) {
+    for (const TCase &c : {TCase{300000, 0, {}}, TCase{17000000, 0, QStringLiteral("Kennwort")}}) {
         SCOPED_TRACE(c.Level);
         QFile::remove(Zip.ZipFileName);
         const QByteArray older = Noise(c.Size, 11);

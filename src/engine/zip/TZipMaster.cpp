@@ -491,10 +491,11 @@ int TZipMaster::Add()
     TZipAppender appender(d);
     bool append = ok && update && AddCompLevel > 0 && directory.Read(base) && TZipAppender::HasRoom(directory) &&
                   appender.Begin(base, directory, work->fileName());
-    // New archives and appended updates hand their files to the workers while the rest are still being looked up;
-    // an update written whole by libzip plans against the archive libzip opened.
+    // An appended update hands its files to the workers while the rest are still being looked up. Otherwise no file
+    // is read before the totals are out (a file that vanishes after it was found is then reliably reported), and an
+    // update written whole by libzip plans against the archive libzip opened.
     TImpl::TPlan plan;
-    const bool early = ok && (append || !update);
+    const bool early = append;
     if (early) {
         plan.Pool = d.MakePool(work->fileName());
         plan.Pool->Start();
