@@ -6,8 +6,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace QuarvoTest;
 
@@ -281,3 +286,45 @@ TEST_F(IniFileSave, FailedWriteLeavesTheOldFile)
         MessageOf([&] { Store.WriteString(QStringLiteral("X"), QStringLiteral("2")); }),
         QStringLiteral("In %1 kann nicht geschrieben werden").arg(Dir.filePath(QStringLiteral("fehlt/Backup.ini"))));
 }
+
+namespace {
+
+void SetModified(const QString &path, qint64 secondsAgoOrTime, bool absolute = false)
+{
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = absolute ? secondsAgoOrTime : std::time(nullptr) - secondsAgoOrTime;
+    times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+TEST_F(IniFileSave, ChangesByAnotherProgramShowAtTheNextRead)
+{
+    // A file that has not changed for a while is read once and kept; whoever changes it changes its identity.
+    Bind("[Satz]\r\nWert=alt\r\n");
+    SetModified(Path, 3600);
+    const qint64 old = QFileInfo(Path).lastModified().toSecsSinceEpoch();
+    Store.SelectSection(QStringLiteral("Satz"));
+    EXPECT_EQ(Store.ReadString(QStringLiteral("Wert")), QStringLiteral("alt"));
+    EXPECT_EQ(Store.ReadString(QStringLiteral("Wert")), QStringLiteral("alt"));
+
+    // Written in place with the same size, and even the old modification time put back.
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(13));
+    ASSERT_EQ(file.write("neu"), 3);
+    file.close();
+    SetModified(Path, old, true);
+    EXPECT_EQ(Store.ReadString(QStringLiteral("Wert")), QStringLiteral("neu"));
+
+    // Replaced by another file.
+    WriteBytes(Path, "[Satz]\r\nWert=ganz neu\r\n");
+    SetModified(Path, 3600);
+    EXPECT_EQ(Store.ReadString(QStringLiteral("Wert")), QStringLiteral("ganz neu"));
+    // And our own writes are read back at once.
+    Store.WriteString(QStringLiteral("Wert"), QStringLiteral("eigen"));
+    EXPECT_EQ(Store.ReadString(QStringLiteral("Wert")), QStringLiteral("eigen"));
+}
+
+} // namespace
