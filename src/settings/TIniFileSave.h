@@ -11,8 +11,8 @@
 class TIniFileText;
 
 // The settings file store: binds one settings file, knows the current section, and reads and writes typed
-// values. Nothing is kept in memory: every read parses the file afresh and every write rewrites it at once,
-// atomically and durably, so there is no saving step.
+// values. Every read sees the file as it is now (a reading is kept only while the file is provably unchanged), and
+// every write rewrites it at once, atomically and durably, so there is no saving step.
 class TIniFileSave
 {
 public:
