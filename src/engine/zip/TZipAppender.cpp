@@ -69,6 +69,15 @@ bool TZipAppender::Begin(const QString &base, const TZipDirectory &directory, co
     return true;
 }
 
+bool TZipAppender::BeginNew(const QString &work)
+{
+    FDirectory = &FNothing;
+    FTo = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FCopied = FTo >= 0;
+    FCopyEnded = true;
+    return FTo >= 0;
+}
+
 void TZipAppender::Abandon()
 {
     FStop = true;

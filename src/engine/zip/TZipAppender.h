@@ -15,10 +15,10 @@ class TZipSourceObserver;
 class TZipWorkerPool;
 struct TZipPackedFile;
 
-// Writes an updated archive without rewriting what stays: the old archive's entries are copied as one block (in the
-// kernel), the new and newer files' entries follow, then a directory that lists the kept entries and the new ones.
-// A replaced entry's old bytes stay behind as unused space until the archive is next written whole. The entries
-// come compressed (and, with a password, mostly encrypted) from the worker pool.
+// Writes a new archive, or an updated one without rewriting what stays: the old archive's entries are copied as one
+// block (in the kernel), the new and newer files' entries follow, then a directory that lists the kept entries and the
+// new ones. A replaced entry's old bytes stay behind as unused space until the archive is next written whole. The
+// entries come compressed (and, with a password, mostly encrypted) from the worker pool.
 class TZipAppender
 {
 public:
@@ -37,6 +37,8 @@ public:
     // Starts copying base's entries into work on a thread of its own, so that the copy runs while the files are
     // looked up. directory (base's) must live until Write or Abandon.
     bool Begin(const QString &base, const TZipDirectory &directory, const QString &work);
+    // Starts a new archive in work instead: nothing to copy.
+    bool BeginNew(const QString &work);
     // Stops the copy: the update is written another way.
     void Abandon();
     // Adds the items' entries (from the pool) and the directory. False on an error (Error()) or a cancel.
@@ -62,6 +64,7 @@ private:
 
     TZipSourceObserver &FObserver;
     const TZipDirectory *FDirectory = nullptr;
+    TZipDirectory FNothing; // the directory of a new archive
     int FFrom = -1;
     int FTo = -1;
     std::thread FCopier;

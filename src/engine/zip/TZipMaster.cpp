@@ -191,6 +191,7 @@ void TZipMaster::TImpl::ReportTotals(const TPlan &plan)
 bool TZipMaster::TImpl::AppendToArchive(const QString &work, TPlan &plan, TZipAppender &appender)
 {
     ReportTotals(plan);
+    plan.Pool->Start();
     std::vector<TZipAppender::TItem> items;
     items.reserve(plan.Items.size());
     for (std::size_t k = 0; k < plan.Items.size(); ++k)
@@ -251,9 +252,10 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
             Take(plan, file, stored);
         }
         plan.Pool->Close();
-        plan.Pool->Start();
     }
+    // No file is read before the totals are out, unless an appended update started early.
     ReportTotals(plan);
+    plan.Pool->Start();
     TZipWorkerPool &pool = *plan.Pool;
     const bool workersEncrypt = !pool.Password().isEmpty();
     const std::vector<TPlanned> &planned = plan.Items;
@@ -486,7 +488,7 @@ int TZipMaster::Add()
     if (ok)
         work->close();
     // An update of a compressed archive appends what is new, the old entries copied while the files are looked up;
-    // anything else is written whole by libzip.
+    // anything else is written whole, by libzip unless it is a new compressed archive.
     TZipDirectory directory;
     TZipAppender appender(d);
     bool append = ok && update && AddCompLevel > 0 && directory.Read(base) && TZipAppender::HasRoom(directory) &&
@@ -520,6 +522,21 @@ int TZipMaster::Add()
         plan = TImpl::TPlan();
         d.StoredPaths.clear();
     }
+    // A new compressed archive is written the same way, onto nothing, unless it needs ZIP64 or goes onto media.
+    bool fresh = false;
+    if (ok && !update && !span && AddCompLevel > 0 && !files.isEmpty()) {
+        qint64 total = 0;
+        for (const TZipSourceFile &file : files)
+            total += file.Size;
+        fresh = TZipAppender::Fits(TZipDirectory(), total, static_cast<std::size_t>(files.size()), files.size()) &&
+                appender.BeginNew(work->fileName());
+        if (fresh) {
+            plan.Pool = d.MakePool(work->fileName());
+            for (const TZipSourceFile &file : files)
+                d.Take(plan, file, {});
+            plan.Pool->Close();
+        }
+    }
 
     if (ok && files.isEmpty() && !update) {
         // libzip writes no archive without entries; say so instead of failing at the copy.
@@ -540,7 +557,7 @@ int TZipMaster::Add()
             if (!ok)
                 d.Message(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden").arg(base));
         }
-        if (ok && append)
+        if (ok && (append || fresh))
             ok = d.AppendToArchive(work->fileName(), plan, appender);
         else if (ok)
             ok = d.BuildArchive(work->fileName(), update ? base : QString(), files, plan.Pool ? &plan : nullptr);

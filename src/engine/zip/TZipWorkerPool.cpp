@@ -134,6 +134,8 @@ TZipWorkerPool::TFileState &TZipWorkerPool::StateOf(int i) const
 
 void TZipWorkerPool::Start()
 {
+    if (!FWorkers.empty())
+        return;
     for (int i = 0; i < FThreads; ++i)
         FWorkers.emplace_back([this] { Work(); });
 }

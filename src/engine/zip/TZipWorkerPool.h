@@ -54,6 +54,7 @@ public:
     // Queues a file, before or after Start; returns its number. Close() says that no more will come.
     int Add(const TZipSourceFile &file);
     void Close();
+    // Starts the workers (once; later calls do nothing).
     void Start();
     const QByteArray &Password() const { return FPassword; }
     const TZipSourceFile &File(int i) const;
