@@ -6,8 +6,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -65,8 +69,7 @@ bool TZipFileSpecs::MatchesMask(const QString &name, const QString &mask)
     return MatchFrom(name, 0, mask, 0);
 }
 
-bool TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
-                                  const std::function<void(TZipSourceFile)> &take) const
+bool TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask, TListing &listing) const
 {
     // One pass over the directory: every name is looked at once, and only a matching one costs a stat.
     DIR *dir = ::opendir(QFile::encodeName(directory).constData());
@@ -74,8 +77,6 @@ bool TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
         return errno != ENOENT && errno != ENOTDIR; // a folder that is there but cannot be read lists nothing
     const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
     const bool everything = mask == QLatin1String("*.*") || mask == QLatin1String("*");
-    std::vector<TZipSourceFile> files;
-    QStringList unreadable;
     while (const dirent *entry = ::readdir(dir)) {
         const char *raw = entry->d_name;
         if (entry->d_type == DT_DIR ||
@@ -90,23 +91,38 @@ bool TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
         // Names that are no valid text in the system's encoding cannot be opened again by a decoded form; the file
         // would be missing from the archive without a word.
         if (!ascii && QFile::encodeName(name) != QByteArray(raw, static_cast<qsizetype>(length))) {
-            unreadable.append(prefix + name);
+            listing.Unreadable.append(prefix + name);
             continue;
         }
         struct stat st;
         // Links count as the file they lead to; only regular files are taken.
         if (::fstatat(::dirfd(dir), raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
-        files.push_back({prefix + name, QString(), static_cast<qint64>(st.st_size), st.st_mtim.tv_sec});
+        listing.Files.push_back({prefix + name, QString(), static_cast<qint64>(st.st_size), st.st_mtim.tv_sec});
     }
     ::closedir(dir);
-    std::sort(files.begin(), files.end(),
+    std::sort(listing.Files.begin(), listing.Files.end(),
               [](const TZipSourceFile &a, const TZipSourceFile &b) { return a.Path < b.Path; });
-    for (TZipSourceFile &file : files)
-        take(std::move(file));
-    for (const QString &path : std::as_const(unreadable))
-        OnUnreadableName(path);
     return true;
+}
+
+TZipFileSpecs::TListing TZipFileSpecs::List(const QString &spec) const
+{
+    TListing listing;
+    if (IsWildcard(spec)) {
+        const qsizetype slash = spec.lastIndexOf(QLatin1Char('/'));
+        const QString dirPath = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : spec.left(slash));
+        const QString absolute =
+            QDir::isAbsolutePath(dirPath) ? QDir::cleanPath(dirPath) : QDir(dirPath).absolutePath();
+        listing.Exists = ListDirectory(absolute, spec.mid(slash + 1), listing);
+        return listing;
+    }
+    const QFileInfo info(spec);
+    listing.Exists = info.isFile();
+    if (listing.Exists)
+        listing.Files.push_back({info.absoluteFilePath(), QString(), info.size(),
+                                 static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch())});
+    return listing;
 }
 
 QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs,
@@ -114,39 +130,63 @@ QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs,
 {
     QList<TZipSourceFile> result;
     QSet<QString> seen;
-    auto take = [&](TZipSourceFile file) {
+    auto take = [&](TZipSourceFile &file) {
         if (!IncludeHidden && file.Path.at(file.Path.lastIndexOf(QLatin1Char('/')) + 1) == QLatin1Char('.'))
             return;
         file.EntryName = EntryNameOf(file.Path, KeepDirNames);
         if (seen.contains(file.EntryName))
             return;
         seen.insert(file.EntryName);
-        result.append(file);
+        result.append(std::move(file));
         if (found)
             found(result.constLast());
     };
 
-    for (const QString &spec : specs) {
+    // Many folders are listed on several threads at once (the time goes into the system's directory and stat calls);
+    // their files are taken here, in the order of the specifications.
+    const auto count = static_cast<std::size_t>(specs.size());
+    std::vector<TListing> listings(count);
+    std::vector<std::atomic<bool>> ready(count);
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::condition_variable listed;
+    const unsigned helpers = count >= 64 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 0u;
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < helpers; ++t) {
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < count; i = next++) {
+                if (!specs[static_cast<qsizetype>(i)].isEmpty())
+                    listings[i] = List(specs[static_cast<qsizetype>(i)]);
+                {
+                    std::lock_guard guard(lock);
+                    ready[i] = true;
+                }
+                listed.notify_all();
+            }
+        });
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString &spec = specs[static_cast<qsizetype>(i)];
+        if (helpers == 0) {
+            if (!spec.isEmpty())
+                listings[i] = List(spec);
+        } else {
+            std::unique_lock guard(lock);
+            listed.wait(guard, [&] { return ready[i].load(); });
+        }
         if (spec.isEmpty())
             continue;
-        if (IsWildcard(spec)) {
-            const qsizetype slash = spec.lastIndexOf(QLatin1Char('/'));
-            const QString dirPath =
-                slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : spec.left(slash));
-            const QString mask = spec.mid(slash + 1);
-            const QString absolute =
-                QDir::isAbsolutePath(dirPath) ? QDir::cleanPath(dirPath) : QDir(dirPath).absolutePath();
-            if (!ListDirectory(absolute, mask, take))
-                OnNoMatch(spec);
-        } else {
-            const QFileInfo info(spec);
-            if (!info.isFile()) {
-                OnNoMatch(spec);
-                continue;
-            }
-            take({info.absoluteFilePath(), QString(), info.size(),
-                  static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch())});
+        TListing listing = std::move(listings[i]);
+        if (!listing.Exists) {
+            OnNoMatch(spec);
+            continue;
         }
+        for (TZipSourceFile &file : listing.Files)
+            take(file);
+        for (const QString &path : std::as_const(listing.Unreadable))
+            OnUnreadableName(path);
     }
+    for (std::thread &thread : threads)
+        thread.join();
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <functional>
+#include <vector>
 
 // One file found for an archive: where it lies, the name it gets in the archive, its size and time when found.
 struct TZipSourceFile
@@ -45,7 +46,14 @@ public:
     static bool IsWildcard(const QString &spec);
 
 private:
+    struct TListing
+    {
+        bool Exists = true; // false: no such folder or file
+        std::vector<TZipSourceFile> Files;
+        QStringList Unreadable;
+    };
+    // One specification's files; safe to call on any thread.
+    TListing List(const QString &spec) const;
     // The files of one directory that match mask, sorted by name; false when there is no such directory.
-    bool ListDirectory(const QString &directory, const QString &mask,
-                       const std::function<void(TZipSourceFile)> &take) const;
+    bool ListDirectory(const QString &directory, const QString &mask, TListing &listing) const;
 };
