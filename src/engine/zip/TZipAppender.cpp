@@ -199,7 +199,7 @@ bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, con
     }
     const qint64 compSize = header.size() + packed.CompSize;
     if (FOffset + compSize + 64 + name.size() >= Zip32Limit) {
-        FError = QStringLiteral("Die Zipdatei würde zu groß");
+        FError = QStringLiteral("Die Zipdatei würde zu groß werden");
         return false;
     }
     quint16 dosTime = 0;
