@@ -316,6 +316,53 @@ TEST_F(ZipMasterTest, AnUpdateThatCannotBeWrittenLeavesTheArchiveAsItWas)
     EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ohne_punkt"))), Noise(3000000, 8));
 }
 
+TEST_F(ZipMasterTest, TheTestReadsAVeryLargeEntryInStepsAndFindsDamageInIt)
+{
+    // 130 MB of a repeated 16 KB pattern shrink to little, but the entry is too large to be held in memory: it
+    // streams. (Zeros would not do: a damaged distance still copies zeros.)
+    const QString large = Src(QStringLiteral("muster.bin"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray pattern = Noise(16384, 5);
+        for (int i = 0; i < 130 * 64; ++i)
+            ASSERT_EQ(file.write(pattern), pattern.size());
+    }
+    for (const QString &password : {QString(), QStringLiteral("Kennwort")}) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(Zip.ZipFileName);
+        Zip.Password = password;
+        Zip.AddCompLevel = 5;
+        Zip.AddOptions = AddDirNames | AddHiddenFiles | (password.isEmpty() ? 0u : unsigned(AddEncrypt));
+        ASSERT_EQ(Zip.Add(), 0);
+        Rec.Messages.clear();
+        EXPECT_EQ(Zip.Test(), 0);
+
+        // One byte in the middle of the entry's stored data changed.
+        const TRun where = ZipTest::Run(QStringLiteral("/usr/bin/python3"),
+                                        {QStringLiteral("-c"),
+                                         QStringLiteral("import sys, struct, zipfile\n"
+                                                        "i = zipfile.ZipFile(sys.argv[1]).getinfo(sys.argv[2])\n"
+                                                        "f = open(sys.argv[1], 'rb'); f.seek(i.header_offset)\n"
+                                                        "h = f.read(30); n, e = struct.unpack('<HH', h[26:30])\n"
+                                                        "print(i.header_offset + 30 + n + e + i.compress_size // 2)\n"),
+                                         Zip.ZipFileName, Entry(QStringLiteral("muster.bin"))});
+        const qint64 offset = where.Output.trimmed().toLongLong();
+        ASSERT_GT(offset, 0) << where.Output.toStdString();
+        QFile archive(Zip.ZipFileName);
+        ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(archive.seek(offset));
+        char byte = 0;
+        ASSERT_TRUE(archive.getChar(&byte));
+        ASSERT_TRUE(archive.seek(offset));
+        ASSERT_TRUE(archive.putChar(static_cast<char>(byte ^ 0x55)));
+        archive.close();
+        EXPECT_EQ(Zip.Test(), 1);
+        EXPECT_TRUE(Rec.HasCode(zmCrcError) || Rec.HasCode(zmEntryError) || Rec.HasCode(zmPasswordError));
+    }
+    QFile::remove(large);
+}
+
 TEST_F(ZipMasterTest, AnArchiveMadeByInfoZipIsUpdatedWithItsEntriesAndCommentKept)
 {
     // Info-ZIP writes extra fields that differ between the entries and the directory, and a comment.

@@ -1,6 +1,8 @@
 #include "engine/zip/TZipArchiveTester.h"
 
 #include "engine/zip/TZipCrypto.h"
+#include "engine/zip/TZipDirectTest.h"
+#include "engine/zip/TZipDirectory.h"
 #include "engine/zip/TZipMaster.h"
 
 #include <QFile>
@@ -9,11 +11,15 @@
 #include <zip.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -202,14 +208,54 @@ void TestEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, T
     zip_fclose(file);
 }
 
+// One thread's share of a direct test: entries taken in turn, each checked straight from the file.
+void CheckDirectly(const QString &path, const TZipDirectory &directory, const QByteArray &password,
+                   std::vector<TSlot> &slots, std::atomic<zip_int64_t> &next, zip_int64_t count,
+                   const std::atomic<bool> &stop, TShared &shared, std::mutex &lock, std::condition_variable &done)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QString unreadable = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+    {
+        TZipDirectTest test(fd, password, shared.LargeInUse);
+        for (;;) {
+            const zip_int64_t i = next.fetch_add(1);
+            if (i >= count || stop.load())
+                break;
+            TSlot &slot = slots[static_cast<std::size_t>(i)];
+            if (fd < 0) {
+                slot.Code = zmEntryError;
+                slot.Detail = unreadable;
+            } else {
+                const TZipDirectTest::TResult result =
+                    test.Check(directory.Records()[static_cast<std::size_t>(i)], slot.Checked, stop);
+                slot.Code = result.Code;
+                slot.Detail = result.Detail;
+                slot.LibzipCode = result.WrongPassword        ? ZIP_ER_WRONGPASSWD
+                                  : result.Code == zmCrcError ? ZIP_ER_CRC
+                                                              : 0;
+            }
+            {
+                std::lock_guard guard(lock);
+                slot.Done = true;
+            }
+            done.notify_all();
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
 } // namespace
 
 int TZipArchiveTester::Run(const QString &path, const QString &displayName, QString password)
 {
     FCancelled = false;
+    // A plain archive is read straight from the file; libzip handles the rest (ZIP64, other methods).
+    TZipDirectory directory;
+    const bool direct = directory.Read(path) && TZipDirectTest::Suits(directory);
     int openError = 0;
-    TArchive archive = OpenArchive(path, openError);
-    if (!archive) {
+    TArchive archive = direct ? nullptr : OpenArchive(path, openError);
+    if (!direct && !archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, openError);
         OnError(zmOpenArchive, QStringLiteral("Zipdatei %1 kann nicht gelesen werden: %2")
@@ -217,7 +263,8 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
         zip_error_fini(&error);
         return 1;
     }
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count =
+        direct ? static_cast<zip_int64_t>(directory.Records().size()) : zip_get_num_entries(archive.get(), 0);
     std::vector<TSlot> slots(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
     int errors = 0;
     bool askedForPassword = false;
@@ -234,6 +281,10 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&] {
+                if (direct) {
+                    CheckDirectly(path, directory, secret, slots, next, count, stop, shared, lock, done);
+                    return;
+                }
                 int error = 0;
                 TArchive own = OpenArchive(path, error);
                 std::vector<char> buffer(1024 * 1024);
@@ -265,10 +316,20 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
         zip_int64_t restartAt = -1;
         for (zip_int64_t i = start; i < count && !FCancelled && restartAt < 0; ++i) {
             TSlot &slot = slots[static_cast<std::size_t>(i)];
+            QString name;
+            qint64 size = 0;
             zip_stat_t st;
-            const bool known = zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0;
-            const QString name = known ? QString::fromUtf8(st.name) : QStringLiteral("#%1").arg(i);
-            OnEntry(name, known ? static_cast<qint64>(st.size) : 0);
+            if (direct) {
+                const TZipDirectory::TRecord &record = directory.Records()[static_cast<std::size_t>(i)];
+                name = QString::fromUtf8(record.Name);
+                size = record.Size;
+            } else if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0) {
+                name = QString::fromUtf8(st.name);
+                size = static_cast<qint64>(st.size);
+            } else {
+                name = QStringLiteral("#%1").arg(i);
+            }
+            OnEntry(name, size);
             qint64 reported = 0;
             for (;;) {
                 bool finished;

@@ -97,3 +97,9 @@ bool TZipCrypto::HeaderFits(const char *header, quint32 crc, std::time_t mtime)
     const int dosTime = (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec >> 1);
     return check == static_cast<quint8>(dosTime >> 8);
 }
+
+bool TZipCrypto::HeaderFits(const char *header, quint32 crc, quint16 dosTime)
+{
+    const auto check = static_cast<quint8>(header[HeaderSize - 1]);
+    return check == static_cast<quint8>(crc >> 24) || check == static_cast<quint8>(dosTime >> 8);
+}

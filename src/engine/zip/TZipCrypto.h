@@ -24,6 +24,8 @@ public:
     // Whether a deciphered header fits the entry: its last byte is the checksum's high byte, or, for entries
     // written with a data descriptor, the high byte of the DOS time.
     static bool HeaderFits(const char *header, quint32 crc, std::time_t mtime);
+    // The same with the entry's DOS time as stored.
+    static bool HeaderFits(const char *header, quint32 crc, quint16 dosTime);
 
 private:
     std::array<quint32, 3> FKeys;

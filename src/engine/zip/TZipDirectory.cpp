@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +83,8 @@ bool TZipDirectory::Read(const QString &path)
             return false;
         TRecord record;
         record.Flags = U16(r + 8);
+        record.Method = U16(r + 10);
+        record.Crc = U32(r + 16);
         record.DosTime = U16(r + 12);
         record.DosDate = U16(r + 14);
         record.CompSize = U32(r + 20);
@@ -138,4 +142,22 @@ qint64 TZipDirectory::LiveBytes() const
     for (const TRecord &record : FRecords)
         live += 30 + record.Name.size() + record.ExtraLength + record.CompSize + ((record.Flags & 0x0008) ? 16 : 0);
     return live;
+}
+
+qint64 TZipDirectory::DataOffset(int fd, const TRecord &record)
+{
+    constexpr quint32 LocalSignature = 0x04034b50;
+    char local[30];
+    qint64 got = 0;
+    while (got < 30) {
+        const ssize_t n = ::pread(fd, local + got, static_cast<std::size_t>(30 - got), record.Offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        got += n;
+    }
+    if (U32(local) != LocalSignature)
+        return -1;
+    return static_cast<qint64>(record.Offset) + 30 + U16(local + 26) + U16(local + 28);
 }

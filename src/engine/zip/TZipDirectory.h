@@ -22,8 +22,10 @@ public:
         QByteArray Bytes; // the whole record, written back unchanged
         QByteArray Name;
         quint16 Flags = 0;
+        quint16 Method = 0;
         quint16 DosTime = 0;
         quint16 DosDate = 0;
+        quint32 Crc = 0;
         quint32 CompSize = 0;
         quint32 Size = 0;
         quint32 Offset = 0;
@@ -44,6 +46,8 @@ public:
     static bool Holds(const TRecord &record, const TZipSourceFile &file);
     // Bytes of the archive the records' entries occupy, their local headers estimated from the directory's.
     qint64 LiveBytes() const;
+    // Where a record's stored bytes begin in the archive open as fd (after its local header), or -1.
+    static qint64 DataOffset(int fd, const TRecord &record);
 
 private:
     std::vector<TRecord> FRecords;

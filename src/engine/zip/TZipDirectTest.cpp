@@ -1,0 +1,204 @@
+#include "engine/zip/TZipDirectTest.h"
+
+#include "engine/zip/TZipCrypto.h"
+#include "engine/zip/TZipMaster.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// Entries up to this size are checked whole in memory; one larger entry at a time too, its stored and plain bytes
+// together up to the second bound. Anything larger streams through zlib.
+constexpr qint64 InMemoryLimit = 16 * 1024 * 1024;
+constexpr qint64 LargeInMemoryLimit = 128 * 1024 * 1024;
+constexpr qint64 Chunk = 1024 * 1024;
+
+constexpr quint16 Encrypted = 0x0001;
+constexpr quint16 StrongEncryption = 0x0040;
+constexpr quint16 Deflate = 8;
+
+TZipDirectTest::TResult Damaged(bool encrypted)
+{
+    // Garbage after a password whose check byte happened to fit looks the same as damaged data.
+    return {encrypted ? zmPasswordError : zmEntryError, false, QStringLiteral("beschädigte Daten")};
+}
+
+} // namespace
+
+bool TZipDirectTest::Suits(const TZipDirectory &directory)
+{
+    return std::all_of(directory.Records().cbegin(), directory.Records().cend(), [](const auto &record) {
+        return (record.Method == 0 || record.Method == Deflate) && (record.Flags & StrongEncryption) == 0;
+    });
+}
+
+TZipDirectTest::TZipDirectTest(int fd, QByteArray password, std::atomic<bool> &bigSlot)
+    : FFd(fd)
+    , FPassword(std::move(password))
+    , FBigSlot(bigSlot)
+    , FInflater(libdeflate_alloc_decompressor())
+{}
+
+TZipDirectTest::~TZipDirectTest()
+{
+    libdeflate_free_decompressor(FInflater);
+}
+
+bool TZipDirectTest::Read(char *data, qint64 length, qint64 offset)
+{
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(FFd, data + got, static_cast<std::size_t>(length - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+TZipDirectTest::TResult TZipDirectTest::Check(const TZipDirectory::TRecord &record, std::atomic<qint64> &checked,
+                                              const std::atomic<bool> &stop)
+{
+    qint64 at = TZipDirectory::DataOffset(FFd, record);
+    if (at < 0)
+        return {zmEntryError, false, QStringLiteral("Eintrag nicht gefunden")};
+    qint64 stored = record.CompSize;
+    const bool encrypted = (record.Flags & Encrypted) != 0;
+    if (encrypted) {
+        if (FPassword.isEmpty())
+            return {zmPasswordError, true, {}};
+        if (stored < TZipCrypto::HeaderSize)
+            return Damaged(true);
+        // The header alone tells a wrong password (with a chance of 1 in 256 to let one through).
+        char header[TZipCrypto::HeaderSize];
+        if (!Read(header, TZipCrypto::HeaderSize, at))
+            return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
+        TZipCrypto crypto(FPassword);
+        crypto.Decrypt(header, TZipCrypto::HeaderSize);
+        if (!TZipCrypto::HeaderFits(header, record.Crc, record.DosTime))
+            return {zmPasswordError, true, {}};
+    }
+    const bool small = record.Size <= InMemoryLimit && stored <= InMemoryLimit + 1024;
+    if (small || (record.Size + stored <= LargeInMemoryLimit && !FBigSlot.exchange(true))) {
+        TResult result = CheckWhole(record, at, stored, encrypted, checked);
+        if (!small) {
+            FPacked = QByteArray();
+            FPlain = QByteArray();
+            FBigSlot = false;
+        }
+        return result;
+    }
+    return CheckStreaming(record, at, stored, encrypted, checked, stop);
+}
+
+TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TZipDirectory::TRecord &record, qint64 at, qint64 stored,
+                                                   bool encrypted, std::atomic<qint64> &checked)
+{
+    FPacked.resize(static_cast<qsizetype>(stored));
+    if (!Read(FPacked.data(), stored, at))
+        return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO))};
+    const char *data = FPacked.constData();
+    auto length = static_cast<std::size_t>(stored);
+    if (encrypted) {
+        TZipCrypto crypto(FPassword);
+        crypto.Decrypt(FPacked.data(), stored);
+        data += TZipCrypto::HeaderSize;
+        length -= TZipCrypto::HeaderSize;
+    }
+    if (record.Method == Deflate) {
+        FPlain.resize(static_cast<qsizetype>(record.Size) + 1);
+        std::size_t actual = 0;
+        if (libdeflate_deflate_decompress(FInflater, data, length, FPlain.data(),
+                                          static_cast<std::size_t>(FPlain.size()), &actual) != LIBDEFLATE_SUCCESS)
+            return Damaged(encrypted);
+        data = FPlain.constData();
+        length = actual;
+    }
+    checked.fetch_add(static_cast<qint64>(length), std::memory_order_relaxed);
+    if (length != record.Size || libdeflate_crc32(0, data, length) != record.Crc)
+        return {zmCrcError, false, {}};
+    return {};
+}
+
+TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TZipDirectory::TRecord &record, qint64 at, qint64 stored,
+                                                       bool encrypted, std::atomic<qint64> &checked,
+                                                       const std::atomic<bool> &stop)
+{
+    std::optional<TZipCrypto> crypto;
+    if (encrypted) {
+        crypto.emplace(FPassword);
+        char header[TZipCrypto::HeaderSize];
+        if (!Read(header, TZipCrypto::HeaderSize, at))
+            return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
+        crypto->Decrypt(header, TZipCrypto::HeaderSize);
+        at += TZipCrypto::HeaderSize;
+        stored -= TZipCrypto::HeaderSize;
+    }
+    const bool deflated = record.Method == Deflate;
+    z_stream z{};
+    if (deflated && inflateInit2(&z, -15) != Z_OK)
+        return {zmEntryError, false, QStringLiteral("zlib")};
+    FPacked.resize(static_cast<qsizetype>(Chunk));
+    FPlain.resize(static_cast<qsizetype>(Chunk));
+    quint32 crc = 0;
+    qint64 produced = 0;
+    bool ended = !deflated;
+    TResult result;
+    for (qint64 done = 0; done < stored && !stop.load(std::memory_order_relaxed);) {
+        const qint64 n = std::min(Chunk, stored - done);
+        if (!Read(FPacked.data(), n, at + done)) {
+            result = {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO))};
+            break;
+        }
+        done += n;
+        if (crypto)
+            crypto->Decrypt(FPacked.data(), n);
+        if (!deflated) {
+            crc = static_cast<quint32>(libdeflate_crc32(crc, FPacked.constData(), static_cast<std::size_t>(n)));
+            produced += n;
+            checked.fetch_add(n, std::memory_order_relaxed);
+            continue;
+        }
+        z.next_in = reinterpret_cast<Bytef *>(FPacked.data());
+        z.avail_in = static_cast<uInt>(n);
+        // Until this input is used up and no output is pending any more.
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(FPlain.data());
+            z.avail_out = static_cast<uInt>(FPlain.size());
+            const int status = inflate(&z, Z_NO_FLUSH);
+            if (status == Z_BUF_ERROR)
+                break; // nothing to do without more input
+            if (status != Z_OK && status != Z_STREAM_END) {
+                result = Damaged(encrypted);
+                break;
+            }
+            const auto out = static_cast<std::size_t>(FPlain.size() - z.avail_out);
+            crc = static_cast<quint32>(libdeflate_crc32(crc, FPlain.constData(), out));
+            produced += static_cast<qint64>(out);
+            checked.fetch_add(static_cast<qint64>(out), std::memory_order_relaxed);
+            ended = status == Z_STREAM_END;
+        } while (!ended && (z.avail_in > 0 || z.avail_out == 0));
+        if (result.Code != 0)
+            break;
+    }
+    if (deflated)
+        inflateEnd(&z);
+    FPacked = QByteArray();
+    FPlain = QByteArray();
+    if (result.Code != 0 || stop.load())
+        return result;
+    if (!ended)
+        return Damaged(encrypted);
+    if (produced != static_cast<qint64>(record.Size) || crc != record.Crc)
+        return {zmCrcError, false, {}};
+    return {};
+}

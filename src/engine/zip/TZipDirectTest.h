@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/zip/TZipDirectory.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+struct libdeflate_decompressor;
+
+// Checks the entries of an archive that needs nothing but Deflate or storing and traditional encryption, straight
+// from the file: their bytes are read, deciphered, inflated and summed here, without an archive handle per thread.
+class TZipDirectTest
+{
+public:
+    struct TResult
+    {
+        int Code = 0; // 0, or the error code of the zip component
+        bool WrongPassword = false;
+        QString Detail;
+    };
+
+    // Whether every entry of directory can be checked this way.
+    static bool Suits(const TZipDirectory &directory);
+
+    // fd: the archive, open for reading. bigSlot: taken while a large entry is held in memory (one at a time).
+    // checked: bytes of the entry checked so far; stop: give up.
+    TZipDirectTest(int fd, QByteArray password, std::atomic<bool> &bigSlot);
+    ~TZipDirectTest();
+    TZipDirectTest(const TZipDirectTest &) = delete;
+    TZipDirectTest &operator=(const TZipDirectTest &) = delete;
+
+    TResult Check(const TZipDirectory::TRecord &record, std::atomic<qint64> &checked, const std::atomic<bool> &stop);
+
+private:
+    bool Read(char *data, qint64 length, qint64 offset);
+    TResult CheckWhole(const TZipDirectory::TRecord &record, qint64 at, qint64 stored, bool encrypted,
+                       std::atomic<qint64> &checked);
+    TResult CheckStreaming(const TZipDirectory::TRecord &record, qint64 at, qint64 stored, bool encrypted,
+                           std::atomic<qint64> &checked, const std::atomic<bool> &stop);
+
+    int FFd;
+    QByteArray FPassword;
+    std::atomic<bool> &FBigSlot;
+    libdeflate_decompressor *FInflater;
+    // Grown without being cleared first: each entry overwrites what it uses.
+    QByteArray FPacked;
+    QByteArray FPlain;
+};
