@@ -58,6 +58,8 @@ bool TZipDirectTest::Read(char *data, qint64 length, qint64 offset)
         const ssize_t n = ::pread(FFd, data + got, static_cast<std::size_t>(length - got), offset + got);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO; // the archive ends before the entry does
         if (n <= 0)
             return false;
         got += n;
@@ -105,7 +107,7 @@ TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TZipDirectory::TRecord 
 {
     FPacked.resize(static_cast<qsizetype>(stored));
     if (!Read(FPacked.data(), stored, at))
-        return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO))};
+        return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
     const char *data = FPacked.constData();
     auto length = static_cast<std::size_t>(stored);
     if (encrypted) {
@@ -156,7 +158,7 @@ TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TZipDirectory::TRec
     for (qint64 done = 0; done < stored && !stop.load(std::memory_order_relaxed);) {
         const qint64 n = std::min(Chunk, stored - done);
         if (!Read(FPacked.data(), n, at + done)) {
-            result = {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO))};
+            result = {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
             break;
         }
         done += n;
