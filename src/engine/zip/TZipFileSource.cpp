@@ -1,5 +1,7 @@
 #include "engine/zip/TZipFileSource.h"
 
+#include "engine/zip/TZipFunctionSource.h"
+
 #include "engine/zip/TZipSourceObserver.h"
 
 #include <QFile>
@@ -16,11 +18,7 @@ constexpr qint64 ProgressStep = 256 * 1024;
 
 zip_source_t *TZipFileSource::Create(zip_t *archive, const TZipSourceFile &file, TZipSourceObserver &observer)
 {
-    auto *state = new TZipFileSource(file, observer);
-    zip_source_t *source = zip_source_function(archive, &TZipFileSource::Callback, state);
-    if (source == nullptr)
-        delete state;
-    return source;
+    return TZipFunctionSource::Adopt(archive, new TZipFileSource(file, observer));
 }
 
 TZipFileSource::TZipFileSource(const TZipSourceFile &file, TZipSourceObserver &observer)
@@ -37,22 +35,11 @@ TZipFileSource::~TZipFileSource()
     zip_error_fini(&FError);
 }
 
-zip_int64_t TZipFileSource::Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto *self = static_cast<TZipFileSource *>(state);
-    if (command == ZIP_SOURCE_FREE) {
-        delete self;
-        return 0;
-    }
-    return self->Handle(data, length, command);
-}
-
 zip_int64_t TZipFileSource::Handle(void *data, zip_uint64_t length, zip_source_cmd_t command)
 {
     switch (command) {
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        return TZipFunctionSource::ReadCommands();
     case ZIP_SOURCE_STAT: {
         auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &FError);
         if (st == nullptr)

@@ -18,7 +18,7 @@ public:
 private:
     TZipFileSource(const TZipSourceFile &file, TZipSourceObserver &observer);
     ~TZipFileSource();
-    static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command);
+    friend struct TZipFunctionSource;
     zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command);
     zip_int64_t Read(void *data, zip_uint64_t length);
     void Finish();

@@ -1,15 +1,13 @@
 #include "engine/zip/TZipMemorySource.h"
 
+#include "engine/zip/TZipFunctionSource.h"
+
 #include <algorithm>
 #include <cstring>
 
 zip_source_t *TZipMemorySource::Create(zip_t *archive, QByteArray bytes, std::time_t mtime)
 {
-    auto *state = new TZipMemorySource(std::move(bytes), mtime);
-    zip_source_t *source = zip_source_function(archive, &TZipMemorySource::Callback, state);
-    if (source == nullptr)
-        delete state;
-    return source;
+    return TZipFunctionSource::Adopt(archive, new TZipMemorySource(std::move(bytes), mtime));
 }
 
 TZipMemorySource::TZipMemorySource(QByteArray bytes, std::time_t mtime)
@@ -19,23 +17,16 @@ TZipMemorySource::TZipMemorySource(QByteArray bytes, std::time_t mtime)
     zip_error_init(&FError);
 }
 
-zip_int64_t TZipMemorySource::Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+TZipMemorySource::~TZipMemorySource()
 {
-    auto *self = static_cast<TZipMemorySource *>(state);
-    if (command == ZIP_SOURCE_FREE) {
-        zip_error_fini(&self->FError);
-        delete self;
-        return 0;
-    }
-    return self->Handle(data, length, command);
+    zip_error_fini(&FError);
 }
 
 zip_int64_t TZipMemorySource::Handle(void *data, zip_uint64_t length, zip_source_cmd_t command)
 {
     switch (command) {
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        return TZipFunctionSource::ReadCommands();
     case ZIP_SOURCE_STAT: {
         auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &FError);
         if (st == nullptr)

@@ -15,7 +15,8 @@ public:
 
 private:
     TZipMemorySource(QByteArray bytes, std::time_t mtime);
-    static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command);
+    ~TZipMemorySource();
+    friend struct TZipFunctionSource;
     zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command);
 
     QByteArray FBytes;

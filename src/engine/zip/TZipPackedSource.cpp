@@ -1,5 +1,7 @@
 #include "engine/zip/TZipPackedSource.h"
 
+#include "engine/zip/TZipFunctionSource.h"
+
 #include "engine/zip/TZipSourceObserver.h"
 #include "engine/zip/TZipWorkerPool.h"
 
@@ -16,11 +18,7 @@ constexpr qint64 ProgressStep = 256 * 1024;
 
 zip_source_t *TZipPackedSource::Create(zip_t *archive, TZipWorkerPool &pool, int job, TZipSourceObserver &observer)
 {
-    auto *state = new TZipPackedSource(pool, job, observer);
-    zip_source_t *source = zip_source_function(archive, &TZipPackedSource::Callback, state);
-    if (source == nullptr)
-        delete state;
-    return source;
+    return TZipFunctionSource::Adopt(archive, new TZipPackedSource(pool, job, observer));
 }
 
 TZipPackedSource::TZipPackedSource(TZipWorkerPool &pool, int job, TZipSourceObserver &observer)
@@ -35,16 +33,6 @@ TZipPackedSource::~TZipPackedSource()
 {
     FPool.Release(FJob);
     zip_error_fini(&FError);
-}
-
-zip_int64_t TZipPackedSource::Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto *self = static_cast<TZipPackedSource *>(state);
-    if (command == ZIP_SOURCE_FREE) {
-        delete self;
-        return 0;
-    }
-    return self->Handle(data, length, command);
 }
 
 bool TZipPackedSource::Fetch()
@@ -77,8 +65,7 @@ zip_int64_t TZipPackedSource::Handle(void *data, zip_uint64_t length, zip_source
 {
     switch (command) {
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        return TZipFunctionSource::ReadCommands();
     case ZIP_SOURCE_STAT: {
         auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &FError);
         if (st == nullptr)

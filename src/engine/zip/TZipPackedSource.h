@@ -27,7 +27,7 @@ public:
 private:
     TZipPackedSource(TZipWorkerPool &pool, int job, TZipSourceObserver &observer);
     ~TZipPackedSource();
-    static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command);
+    friend struct TZipFunctionSource;
     zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command);
     bool Fetch();
     zip_int64_t Read(void *data, zip_uint64_t length);
