@@ -74,6 +74,14 @@ void SetOpenError(zip_t *archive, TSlot &slot)
     zip_error_clear(archive);
 }
 
+// Puts the outcome of a check into the entry's slot, in the terms the reports use.
+void Apply(TSlot &slot, const TZipDirectTest::TResult &result)
+{
+    slot.Code = result.Code;
+    slot.Detail = result.Detail;
+    slot.LibzipCode = result.WrongPassword ? ZIP_ER_WRONGPASSWD : result.Code == zmCrcError ? ZIP_ER_CRC : 0;
+}
+
 // Reads an entry's bytes as stored (still encrypted) into packed; false after an error put into the slot.
 bool ReadStored(zip_t *archive, zip_uint64_t index, zip_uint64_t size, TSlot &slot, QByteArray &packed)
 {
@@ -135,46 +143,11 @@ bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password
     }
     if (!ReadStored(archive, index, st.comp_size, slot, packed))
         return release();
-    const char *data = packed.data();
-    auto length = static_cast<std::size_t>(packed.size());
-    if (encrypted) {
-        TZipCrypto crypto(password);
-        if (length < TZipCrypto::HeaderSize) {
-            slot.LibzipCode = ZIP_ER_EOF;
-            slot.Code = zmEntryError;
-            slot.Detail = QStringLiteral("zu kurz");
-            return release();
-        }
-        crypto.Decrypt(packed.data(), TZipCrypto::HeaderSize);
-        if (!TZipCrypto::HeaderFits(packed.data(), st.crc, st.mtime)) {
-            slot.LibzipCode = ZIP_ER_WRONGPASSWD;
-            slot.Code = zmPasswordError;
-            return release();
-        }
-        crypto.Decrypt(packed.data() + TZipCrypto::HeaderSize, static_cast<qint64>(length) - TZipCrypto::HeaderSize);
-        data += TZipCrypto::HeaderSize;
-        length -= TZipCrypto::HeaderSize;
-    }
-    if (st.comp_method == ZIP_CM_DEFLATE) {
-        plain.resize(static_cast<qsizetype>(st.size) + 1);
-        std::size_t actual = 0;
-        const libdeflate_result result = libdeflate_deflate_decompress(inflater.Handle, data, length, plain.data(),
-                                                                       static_cast<std::size_t>(plain.size()), &actual);
-        if (result != LIBDEFLATE_SUCCESS) {
-            // Garbage after a password whose check byte happened to fit looks the same as damaged data.
-            slot.LibzipCode = ZIP_ER_ZLIB;
-            slot.Code = encrypted ? zmPasswordError : zmEntryError;
-            slot.Detail = QStringLiteral("beschädigte Daten");
-            return release();
-        }
-        data = plain.data();
-        length = actual;
-    }
-    if (length != st.size || libdeflate_crc32(0, data, length) != st.crc) {
-        slot.LibzipCode = ZIP_ER_CRC;
-        slot.Code = zmCrcError;
-    }
-    slot.Checked.fetch_add(static_cast<qint64>(length), std::memory_order_relaxed);
+    quint16 dosTime = 0;
+    quint16 dosDate = 0;
+    TZipDirectory::DosTimeOf(st.mtime, dosTime, dosDate);
+    const TZipDirectTest::TFacts facts{st.comp_method, encrypted, st.size, st.crc, dosTime};
+    Apply(slot, TZipDirectTest::CheckStored(packed, facts, password, inflater.Handle, plain, slot.Checked));
     return release();
 }
 
@@ -226,13 +199,7 @@ void CheckDirectly(const QString &path, const TZipDirectory &directory, const QB
                 slot.Code = zmEntryError;
                 slot.Detail = unreadable;
             } else {
-                const TZipDirectTest::TResult result =
-                    test.Check(directory.Records()[static_cast<std::size_t>(i)], slot.Checked, stop);
-                slot.Code = result.Code;
-                slot.Detail = result.Detail;
-                slot.LibzipCode = result.WrongPassword        ? ZIP_ER_WRONGPASSWD
-                                  : result.Code == zmCrcError ? ZIP_ER_CRC
-                                                              : 0;
+                Apply(slot, test.Check(directory.Records()[static_cast<std::size_t>(i)], slot.Checked, stop));
             }
             {
                 std::lock_guard guard(lock);

@@ -87,17 +87,6 @@ void TZipCrypto::Decrypt(char *data, qint64 length)
     FKeys = {keys.K0, keys.K1, keys.K2};
 }
 
-bool TZipCrypto::HeaderFits(const char *header, quint32 crc, std::time_t mtime)
-{
-    const auto check = static_cast<quint8>(header[HeaderSize - 1]);
-    if (check == static_cast<quint8>(crc >> 24))
-        return true;
-    std::tm local{};
-    localtime_r(&mtime, &local);
-    const int dosTime = (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec >> 1);
-    return check == static_cast<quint8>(dosTime >> 8);
-}
-
 bool TZipCrypto::HeaderFits(const char *header, quint32 crc, quint16 dosTime)
 {
     const auto check = static_cast<quint8>(header[HeaderSize - 1]);

@@ -4,7 +4,6 @@
 #include <QtGlobal>
 
 #include <array>
-#include <ctime>
 
 // Traditional PKWARE encryption of one entry's data: the 12-byte header followed by the entry's bytes, both run
 // through the same key stream. The header's last byte is the high byte of the entry's checksum, which readers use to
@@ -23,8 +22,6 @@ public:
 
     // Whether a deciphered header fits the entry: its last byte is the checksum's high byte, or, for entries
     // written with a data descriptor, the high byte of the DOS time.
-    static bool HeaderFits(const char *header, quint32 crc, std::time_t mtime);
-    // The same with the entry's DOS time as stored.
     static bool HeaderFits(const char *header, quint32 crc, quint16 dosTime);
 
 private:

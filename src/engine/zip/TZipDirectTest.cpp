@@ -108,25 +108,37 @@ TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TZipDirectory::TRecord 
     FPacked.resize(static_cast<qsizetype>(stored));
     if (!Read(FPacked.data(), stored, at))
         return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
-    const char *data = FPacked.constData();
-    auto length = static_cast<std::size_t>(stored);
-    if (encrypted) {
-        TZipCrypto crypto(FPassword);
-        crypto.Decrypt(FPacked.data(), stored);
+    return CheckStored(FPacked, {record.Method, encrypted, record.Size, record.Crc, record.DosTime}, FPassword,
+                       FInflater, FPlain, checked);
+}
+
+TZipDirectTest::TResult TZipDirectTest::CheckStored(QByteArray &stored, const TFacts &entry, const QByteArray &password,
+                                                    libdeflate_decompressor *inflater, QByteArray &plain,
+                                                    std::atomic<qint64> &checked)
+{
+    const char *data = stored.constData();
+    auto length = static_cast<std::size_t>(stored.size());
+    if (entry.Encrypted) {
+        if (length < TZipCrypto::HeaderSize)
+            return Damaged(true);
+        TZipCrypto crypto(password);
+        crypto.Decrypt(stored.data(), stored.size());
+        if (!TZipCrypto::HeaderFits(stored.constData(), entry.Crc, entry.DosTime))
+            return {zmPasswordError, true, {}};
         data += TZipCrypto::HeaderSize;
         length -= TZipCrypto::HeaderSize;
     }
-    if (record.Method == Deflate) {
-        FPlain.resize(static_cast<qsizetype>(record.Size) + 1);
+    if (entry.Method == Deflate) {
+        plain.resize(static_cast<qsizetype>(entry.Size) + 1);
         std::size_t actual = 0;
-        if (libdeflate_deflate_decompress(FInflater, data, length, FPlain.data(),
-                                          static_cast<std::size_t>(FPlain.size()), &actual) != LIBDEFLATE_SUCCESS)
-            return Damaged(encrypted);
-        data = FPlain.constData();
+        if (libdeflate_deflate_decompress(inflater, data, length, plain.data(), static_cast<std::size_t>(plain.size()),
+                                          &actual) != LIBDEFLATE_SUCCESS)
+            return Damaged(entry.Encrypted);
+        data = plain.constData();
         length = actual;
     }
     checked.fetch_add(static_cast<qint64>(length), std::memory_order_relaxed);
-    if (length != record.Size || libdeflate_crc32(0, data, length) != record.Crc)
+    if (length != entry.Size || libdeflate_crc32(0, data, length) != entry.Crc)
         return {zmCrcError, false, {}};
     return {};
 }

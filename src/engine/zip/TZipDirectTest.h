@@ -22,6 +22,20 @@ public:
         QString Detail;
     };
 
+    // What the check of an entry's bytes needs to know about it.
+    struct TFacts
+    {
+        quint16 Method = 0; // 0 stored, 8 Deflate
+        bool Encrypted = false;
+        quint64 Size = 0;
+        quint32 Crc = 0;
+        quint16 DosTime = 0;
+    };
+    // Checks an entry's stored bytes held whole in memory (deciphering them in place): the password's check byte,
+    // the Deflate stream, size and checksum. plain receives the inflated bytes; checked counts them.
+    static TResult CheckStored(QByteArray &stored, const TFacts &entry, const QByteArray &password,
+                               libdeflate_decompressor *inflater, QByteArray &plain, std::atomic<qint64> &checked);
+
     // Whether every entry of directory can be checked this way.
     static bool Suits(const TZipDirectory &directory);
 

@@ -125,15 +125,15 @@ void TZipDirectory::DosTimeOf(std::time_t time, quint16 &dosTime, quint16 &dosDa
     dosDate = static_cast<quint16>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
 }
 
-bool TZipDirectory::Holds(const TRecord &record, const TZipSourceFile &file)
+bool TZipDirectory::Holds(quint16 dosDate, quint16 dosTime, qint64 size, const TZipSourceFile &file)
 {
-    if (static_cast<qint64>(record.Size) != file.Size)
+    if (size != file.Size)
         return false;
-    quint16 dosTime = 0;
-    quint16 dosDate = 0;
-    DosTimeOf(file.MTime, dosTime, dosDate);
+    quint16 fileTime = 0;
+    quint16 fileDate = 0;
+    DosTimeOf(file.MTime, fileTime, fileDate);
     const auto stamp = [](quint16 date, quint16 time) { return (static_cast<quint32>(date) << 16) | time; };
-    return stamp(dosDate, dosTime) <= stamp(record.DosDate, record.DosTime);
+    return stamp(fileDate, fileTime) <= stamp(dosDate, dosTime);
 }
 
 qint64 TZipDirectory::LiveBytes() const

@@ -42,8 +42,12 @@ public:
     int Find(const QByteArray &name) const { return FIndex.value(name, -1); }
     // Local time in DOS form, as libzip writes it (years before 1980 become 1980).
     static void DosTimeOf(std::time_t time, quint16 &dosTime, quint16 &dosDate);
-    // Whether a record still holds the file (same size, not older): compared in DOS time, which keeps even seconds.
-    static bool Holds(const TRecord &record, const TZipSourceFile &file);
+    // Whether an entry still holds the file (same size, not older): compared in DOS time, which keeps even seconds.
+    static bool Holds(quint16 dosDate, quint16 dosTime, qint64 size, const TZipSourceFile &file);
+    static bool Holds(const TRecord &record, const TZipSourceFile &file)
+    {
+        return Holds(record.DosDate, record.DosTime, record.Size, file);
+    }
     // Bytes of the archive the records' entries occupy, their local headers estimated from the directory's.
     qint64 LiveBytes() const;
     // Where a record's stored bytes begin in the archive open as fd (after its local header), or -1.

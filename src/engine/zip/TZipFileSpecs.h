@@ -18,13 +18,6 @@ struct TZipSourceFile
     std::time_t MTime = 0;
 };
 
-// Whether an archive entry of that size and time still holds the file: an update leaves such a file alone.
-// DOS times keep even seconds only.
-inline bool IsStoredCurrent(const TZipSourceFile &file, qint64 storedSize, std::time_t storedTime)
-{
-    return (file.MTime & ~std::time_t(1)) <= storedTime && storedSize == file.Size;
-}
-
 // Expands file specifications: a file path, or a directory followed by a wildcard mask (* and ?; "*.*" and "*" take
 // every file). Masks never descend into subdirectories. Only regular files (or links to them) are taken.
 class TZipFileSpecs

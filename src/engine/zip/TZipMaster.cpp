@@ -245,9 +245,13 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
             if (update) {
                 stored.Index = zip_name_locate(archive, file.EntryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
                 zip_stat_t st;
-                stored.Current = stored.Index >= 0 &&
-                                 zip_stat_index(archive, static_cast<zip_uint64_t>(stored.Index), 0, &st) == 0 &&
-                                 IsStoredCurrent(file, static_cast<qint64>(st.size), st.mtime);
+                if (stored.Index >= 0 &&
+                    zip_stat_index(archive, static_cast<zip_uint64_t>(stored.Index), 0, &st) == 0) {
+                    quint16 dosTime = 0;
+                    quint16 dosDate = 0;
+                    TZipDirectory::DosTimeOf(st.mtime, dosTime, dosDate);
+                    stored.Current = TZipDirectory::Holds(dosDate, dosTime, static_cast<qint64>(st.size), file);
+                }
             }
             Take(plan, file, stored);
         }
@@ -497,23 +501,20 @@ int TZipMaster::Add()
     // is read before the totals are out (a file that vanishes after it was found is then reliably reported), and an
     // update written whole by libzip plans against the archive libzip opened.
     TImpl::TPlan plan;
-    const bool early = append;
-    if (early) {
+    if (append) {
         plan.Pool = d.MakePool(work->fileName());
         plan.Pool->Start();
     }
     const QList<TZipSourceFile> files = specs.Expand(FSpecArgs, [&](const TZipSourceFile &file) {
-        if (!early)
+        if (!append)
             return;
         TImpl::TStored stored;
-        if (append) {
-            stored.Index = directory.Find(file.EntryName.toUtf8());
-            stored.Current = stored.Index >= 0 &&
-                             TZipDirectory::Holds(directory.Records()[static_cast<std::size_t>(stored.Index)], file);
-        }
+        stored.Index = directory.Find(file.EntryName.toUtf8());
+        stored.Current = stored.Index >= 0 &&
+                         TZipDirectory::Holds(directory.Records()[static_cast<std::size_t>(stored.Index)], file);
         d.Take(plan, file, stored);
     });
-    if (early)
+    if (append)
         plan.Pool->Close();
     if (append && !TZipAppender::Fits(directory, plan.TotalSize, plan.Items.size(), plan.NewEntries)) {
         // Too close to the limits of a plain archive: libzip writes it whole, with ZIP64 where needed.
