@@ -209,18 +209,23 @@ bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, con
     const quint16 flags = static_cast<quint16>((encrypted ? 0x0001 : 0) | (utf8 ? 0x0800 : 0));
     const auto offset = static_cast<quint32>(FOffset);
 
+    // The fields the local header and the directory record have in common, from "version needed" to the name's
+    // length.
+    const auto putEntry = [&](QByteArray &out) {
+        Put16(out, 20);
+        Put16(out, flags);
+        Put16(out, 8);
+        Put16(out, dosTime);
+        Put16(out, dosDate);
+        Put32(out, packed.Crc);
+        Put32(out, static_cast<quint32>(compSize));
+        Put32(out, static_cast<quint32>(packed.Read));
+        Put16(out, static_cast<quint16>(name.size()));
+    };
     QByteArray local;
     Put32(local, 0x04034b50);
-    Put16(local, 20);
-    Put16(local, flags);
-    Put16(local, 8);
-    Put16(local, dosTime);
-    Put16(local, dosDate);
-    Put32(local, packed.Crc);
-    Put32(local, static_cast<quint32>(compSize));
-    Put32(local, static_cast<quint32>(packed.Read));
-    Put16(local, static_cast<quint16>(name.size()));
-    Put16(local, 0);
+    putEntry(local);
+    Put16(local, 0); // extra field
     local.append(name);
     if (!WriteAll(local.constData(), local.size()) || !WriteAll(header.constData(), header.size()))
         return false;
@@ -277,15 +282,7 @@ bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, con
     record.clear();
     Put32(record, 0x02014b50);
     Put16(record, 0x033F); // made on Unix, by a writer of version 6.3, as libzip marks its entries
-    Put16(record, 20);
-    Put16(record, flags);
-    Put16(record, 8);
-    Put16(record, dosTime);
-    Put16(record, dosDate);
-    Put32(record, packed.Crc);
-    Put32(record, static_cast<quint32>(compSize));
-    Put32(record, static_cast<quint32>(packed.Read));
-    Put16(record, static_cast<quint16>(name.size()));
+    putEntry(record);
     Put16(record, 0); // extra field
     Put16(record, 0); // comment
     Put16(record, 0); // disk

@@ -40,16 +40,9 @@ zip_int64_t TZipFileSource::Handle(void *data, zip_uint64_t length, zip_source_c
     switch (command) {
     case ZIP_SOURCE_SUPPORTS:
         return TZipFunctionSource::ReadCommands();
-    case ZIP_SOURCE_STAT: {
-        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &FError);
-        if (st == nullptr)
-            return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        st->size = static_cast<zip_uint64_t>(FFile.Size);
-        st->mtime = FFile.MTime;
-        return sizeof(zip_stat_t);
-    }
+    case ZIP_SOURCE_STAT:
+        return TZipFunctionSource::StatSizeAndTime(data, length, &FError, static_cast<zip_uint64_t>(FFile.Size),
+                                                   FFile.MTime);
     case ZIP_SOURCE_OPEN:
         if (!FStarted) {
             FStarted = true;

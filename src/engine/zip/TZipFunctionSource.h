@@ -21,6 +21,20 @@ struct TZipFunctionSource
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     }
 
+    // Answers ZIP_SOURCE_STAT with a size and a time only: libzip compresses, sums and encrypts the bytes itself.
+    static zip_int64_t StatSizeAndTime(void *data, zip_uint64_t length, zip_error_t *error, zip_uint64_t size,
+                                       time_t mtime)
+    {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, error);
+        if (st == nullptr)
+            return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        st->size = size;
+        st->mtime = mtime;
+        return sizeof(zip_stat_t);
+    }
+
 private:
     template <class T>
     static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)

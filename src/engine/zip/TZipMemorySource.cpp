@@ -27,16 +27,9 @@ zip_int64_t TZipMemorySource::Handle(void *data, zip_uint64_t length, zip_source
     switch (command) {
     case ZIP_SOURCE_SUPPORTS:
         return TZipFunctionSource::ReadCommands();
-    case ZIP_SOURCE_STAT: {
-        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &FError);
-        if (st == nullptr)
-            return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        st->size = static_cast<zip_uint64_t>(FBytes.size());
-        st->mtime = FMTime;
-        return sizeof(zip_stat_t);
-    }
+    case ZIP_SOURCE_STAT:
+        return TZipFunctionSource::StatSizeAndTime(data, length, &FError, static_cast<zip_uint64_t>(FBytes.size()),
+                                                   FMTime);
     case ZIP_SOURCE_OPEN:
         FPosition = 0;
         return 0;
