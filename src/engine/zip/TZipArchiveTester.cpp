@@ -47,12 +47,6 @@ struct TSlot
     QString Detail;
 };
 
-// Entries up to this size are checked in memory: their stored bytes are deciphered, inflated at once (libdeflate)
-// and summed.
-constexpr zip_uint64_t InMemoryLimit = 16 * 1024 * 1024;
-// One larger entry at a time may be checked in memory as well, its stored and its plain bytes together up to this.
-constexpr zip_uint64_t LargeInMemoryLimit = 128 * 1024 * 1024;
-
 struct TInflater
 {
     libdeflate_decompressor *Handle = libdeflate_alloc_decompressor();
@@ -121,11 +115,8 @@ bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password
         (st.encryption_method != ZIP_EM_NONE && st.encryption_method != ZIP_EM_TRAD_PKWARE))
         return false;
     bool large = false;
-    if (st.size > InMemoryLimit || st.comp_size > InMemoryLimit + 1024) {
-        if (st.size + st.comp_size > LargeInMemoryLimit || shared.LargeInUse.exchange(true))
-            return false;
-        large = true;
-    }
+    if (!TZipDirectTest::HoldsInMemory(st.size, st.comp_size, shared.LargeInUse, large))
+        return false;
     // The large buffers go back as soon as the entry is checked.
     const auto release = [&] {
         if (large) {

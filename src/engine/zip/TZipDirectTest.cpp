@@ -16,8 +16,8 @@ namespace {
 
 // Entries up to this size are checked whole in memory; one larger entry at a time too, its stored and plain bytes
 // together up to the second bound. Anything larger streams through zlib.
-constexpr qint64 InMemoryLimit = 16 * 1024 * 1024;
-constexpr qint64 LargeInMemoryLimit = 128 * 1024 * 1024;
+constexpr quint64 InMemoryLimit = 16 * 1024 * 1024;
+constexpr quint64 LargeInMemoryLimit = 128 * 1024 * 1024;
 constexpr qint64 Chunk = 1024 * 1024;
 
 constexpr quint16 Encrypted = 0x0001;
@@ -31,6 +31,12 @@ TZipDirectTest::TResult Damaged(bool encrypted)
 }
 
 } // namespace
+
+bool TZipDirectTest::HoldsInMemory(quint64 size, quint64 stored, std::atomic<bool> &bigSlot, bool &big)
+{
+    big = size > InMemoryLimit || stored > InMemoryLimit + 1024;
+    return !big || (size + stored <= LargeInMemoryLimit && !bigSlot.exchange(true));
+}
 
 bool TZipDirectTest::Suits(const TZipDirectory &directory)
 {
@@ -89,10 +95,10 @@ TZipDirectTest::TResult TZipDirectTest::Check(const TZipDirectory::TRecord &reco
         if (!TZipCrypto::HeaderFits(header, record.Crc, record.DosTime))
             return {zmPasswordError, true, {}};
     }
-    const bool small = record.Size <= InMemoryLimit && stored <= InMemoryLimit + 1024;
-    if (small || (record.Size + stored <= LargeInMemoryLimit && !FBigSlot.exchange(true))) {
+    bool big = false;
+    if (HoldsInMemory(record.Size, static_cast<quint64>(stored), FBigSlot, big)) {
         TResult result = CheckWhole(record, at, stored, encrypted, checked);
-        if (!small) {
+        if (big) {
             FPacked = QByteArray();
             FPlain = QByteArray();
             FBigSlot = false;

@@ -36,6 +36,10 @@ public:
     static TResult CheckStored(QByteArray &stored, const TFacts &entry, const QByteArray &password,
                                libdeflate_decompressor *inflater, QByteArray &plain, std::atomic<qint64> &checked);
 
+    // Whether an entry is checked whole in memory: a small one always, a larger one when it takes bigSlot (then big
+    // is set, and the caller frees its buffers and bigSlot once done). Anything larger streams.
+    static bool HoldsInMemory(quint64 size, quint64 stored, std::atomic<bool> &bigSlot, bool &big);
+
     // Whether every entry of directory can be checked this way.
     static bool Suits(const TZipDirectory &directory);
 
