@@ -7,12 +7,12 @@
 #include "platform/TSystemctlShutdown.h"
 #include "schedule/TSystem.h"
 #include "settings/TSettingsLocation.h"
-#include "ui/THelpSystem.h"
-#include "ui/TMainForm.h"
-#include "ui/TMainWizard.h"
-#include "ui/TMessageBoxPrompts.h"
-#include "ui/TProgramIcons.h"
-#include "ui/TQtDialogs.h"
+#include "ui/common/TMessageBoxPrompts.h"
+#include "ui/common/TProgramIcons.h"
+#include "ui/common/TQtDialogs.h"
+#include "ui/dialogs/THelpSystem.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TMainWizard.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 #include "DialogTestSupport.h"
 
-#include "ui/TAboutBox.h"
-#include "ui/TFormProtokoll.h"
-#include "ui/TIntervalDlg.h"
-#include "ui/TPasswordDlg.h"
+#include "ui/dialogs/TAboutBox.h"
+#include "ui/dialogs/TFormProtokoll.h"
+#include "ui/dialogs/TIntervalDlg.h"
+#include "ui/dialogs/TPasswordDlg.h"
 
 #include <QDir>
 #include <QPixmap>

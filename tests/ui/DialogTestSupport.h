@@ -2,7 +2,7 @@
 
 #include "platform/TClock.h"
 #include "platform/TUserPrompts.h"
-#include "ui/TFileDialogs.h"
+#include "ui/common/TFileDialogs.h"
 
 #include <QApplication>
 #include <QList>

@@ -6,11 +6,11 @@
 #include "support/TRecordingPrompts.h"
 #include "support/TestFiles.h"
 #include "support/ftp/FtpTestServers.h"
-#include "ui/TFTPDlgIndy.h"
-#include "ui/TFTPDownloadDlg.h"
-#include "ui/TFTPStatusDlg.h"
-#include "ui/TFramePassword.h"
-#include "ui/TWizardForm1.h"
+#include "ui/dialogs/TFramePassword.h"
+#include "ui/ftp/TFTPDlgIndy.h"
+#include "ui/ftp/TFTPDownloadDlg.h"
+#include "ui/ftp/TFTPStatusDlg.h"
+#include "ui/wizard/TWizardForm1.h"
 
 #include <QApplication>
 #include <QCheckBox>

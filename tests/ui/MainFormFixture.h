@@ -5,8 +5,8 @@
 #include "platform/TAutostartEntry.h"
 #include "settings/TBackupFile.h"
 #include "support/TestEnvironment.h"
-#include "ui/THelpSystem.h"
-#include "ui/TMainForm.h"
+#include "ui/dialogs/THelpSystem.h"
+#include "ui/main/TMainForm.h"
 
 #include <QDir>
 #include <QFile>

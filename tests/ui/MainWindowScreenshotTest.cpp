@@ -1,9 +1,9 @@
 #include "MainFormFixture.h"
 
-#include "ui/TListViewStrings.h"
-#include "ui/TMainActions.h"
-#include "ui/TProgramIcons.h"
-#include "ui/TStatusForm.h"
+#include "ui/common/TListViewStrings.h"
+#include "ui/common/TProgramIcons.h"
+#include "ui/main/TMainActions.h"
+#include "ui/main/TStatusForm.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "DialogTestSupport.h"
 
-#include "ui/TAboutBox.h"
+#include "ui/dialogs/TAboutBox.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "support/TRecordingPrompts.h"
 #include "support/TestFiles.h"
 #include "support/ftp/FtpTestServers.h"
-#include "ui/TFTPDlgIndy.h"
-#include "ui/TFTPDownloadDlg.h"
-#include "ui/TFTPFileList.h"
-#include "ui/TFTPStatusDlg.h"
+#include "ui/ftp/TFTPDlgIndy.h"
+#include "ui/ftp/TFTPDownloadDlg.h"
+#include "ui/ftp/TFTPFileList.h"
+#include "ui/ftp/TFTPStatusDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "DialogTestSupport.h"
 
 #include "engine/TBackupLog.h"
-#include "ui/TFormProtokoll.h"
+#include "ui/dialogs/TFormProtokoll.h"
 
 #include <QAction>
 #include <QFile>

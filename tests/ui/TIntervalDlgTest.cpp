@@ -2,8 +2,8 @@
 
 #include "platform/EQuarvoError.h"
 #include "settings/TBackupFile.h"
-#include "ui/TIntervalDlg.h"
-#include "ui/TSpinEdit.h"
+#include "ui/common/TSpinEdit.h"
+#include "ui/dialogs/TIntervalDlg.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

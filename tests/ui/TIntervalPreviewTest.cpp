@@ -1,7 +1,7 @@
 #include "DialogTestSupport.h"
 
-#include "ui/TIntervalDlg.h"
-#include "ui/TSpinEdit.h"
+#include "ui/common/TSpinEdit.h"
+#include "ui/dialogs/TIntervalDlg.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "ui/TListViewStrings.h"
-#include "ui/TListViewExt.h"
-#include "ui/TSizeThread.h"
+#include "ui/common/TListViewStrings.h"
+#include "ui/common/TListViewExt.h"
+#include "ui/main/TSizeThread.h"
 
 #include "UiTestSupport.h"
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "DialogTestSupport.h"
 #include "MainFormFixture.h"
 
-#include "ui/TFormProtokoll.h"
-#include "ui/TFramePassword.h"
-#include "ui/TIntervalDlg.h"
-#include "ui/TListViewStrings.h"
-#include "ui/TMainActions.h"
-#include "ui/TMainControls.h"
-#include "ui/TMainDialogActions.h"
-#include "ui/TPasswordDlg.h"
+#include "ui/common/TListViewStrings.h"
+#include "ui/dialogs/TFormProtokoll.h"
+#include "ui/dialogs/TFramePassword.h"
+#include "ui/dialogs/TIntervalDlg.h"
+#include "ui/dialogs/TPasswordDlg.h"
+#include "ui/main/TMainActions.h"
+#include "ui/main/TMainControls.h"
+#include "ui/main/TMainDialogActions.h"
 
 #include <QAction>
 #include <QCheckBox>

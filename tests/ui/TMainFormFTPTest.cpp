@@ -2,13 +2,13 @@
 
 #include "ftp/TFTPClient.h"
 #include "support/ftp/FtpTestServers.h"
-#include "ui/TFTPDownloadDlg.h"
-#include "ui/TFTPFileList.h"
-#include "ui/TFTPStatusDlg.h"
-#include "ui/TListViewStrings.h"
-#include "ui/TMainDialogActions.h"
-#include "ui/TMainWizard.h"
-#include "ui/TWizardForm1.h"
+#include "ui/common/TListViewStrings.h"
+#include "ui/ftp/TFTPDownloadDlg.h"
+#include "ui/ftp/TFTPFileList.h"
+#include "ui/ftp/TFTPStatusDlg.h"
+#include "ui/main/TMainDialogActions.h"
+#include "ui/main/TMainWizard.h"
+#include "ui/wizard/TWizardForm1.h"
 
 #include <QDir>
 #include <QLineEdit>

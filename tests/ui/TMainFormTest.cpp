@@ -1,12 +1,12 @@
 #include "MainFormFixture.h"
 
 #include "schedule/TBackupTimer.h"
-#include "ui/TBackupSetMenu.h"
-#include "ui/TListViewStrings.h"
-#include "ui/TMainActions.h"
-#include "ui/TMainControls.h"
-#include "ui/TNotificationIcon.h"
-#include "ui/TStatusForm.h"
+#include "ui/common/TListViewStrings.h"
+#include "ui/main/TBackupSetMenu.h"
+#include "ui/main/TMainActions.h"
+#include "ui/main/TMainControls.h"
+#include "ui/main/TNotificationIcon.h"
+#include "ui/main/TStatusForm.h"
 
 #include "platform/EQuarvoError.h"
 #include <QAction>

@@ -2,8 +2,8 @@
 
 #include "platform/EQuarvoError.h"
 #include "settings/TBackupFile.h"
-#include "ui/TFramePassword.h"
-#include "ui/TPasswordDlg.h"
+#include "ui/dialogs/TFramePassword.h"
+#include "ui/dialogs/TPasswordDlg.h"
 
 #include <QLabel>
 #include <QLineEdit>

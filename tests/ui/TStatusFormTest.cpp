@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
 
 #include "platform/EQuarvoError.h"
-#include "ui/TProgramIcons.h"
-#include "ui/TStatusForm.h"
+#include "ui/common/TProgramIcons.h"
+#include "ui/main/TStatusForm.h"
 
 #include <QCheckBox>
 #include <QProgressBar>

@@ -6,13 +6,13 @@
 #include "support/TListMountTable.h"
 #include "support/TRecordingPrompts.h"
 #include "support/TestFiles.h"
-#include "ui/TFTPDlgIndy.h"
-#include "ui/TFramePassword.h"
-#include "ui/TIntervalDlg.h"
-#include "ui/TListViewStrings.h"
-#include "ui/TSpinEdit.h"
-#include "ui/TUiDialogs.h"
-#include "ui/TWizardForm1.h"
+#include "ui/common/TListViewStrings.h"
+#include "ui/common/TSpinEdit.h"
+#include "ui/common/TUiDialogs.h"
+#include "ui/dialogs/TFramePassword.h"
+#include "ui/dialogs/TIntervalDlg.h"
+#include "ui/ftp/TFTPDlgIndy.h"
+#include "ui/wizard/TWizardForm1.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "platform/TMountTable.h"
 #include "platform/TShutdown.h"
 #include "platform/TUserPrompts.h"
-#include "ui/TUiDialogs.h"
+#include "ui/common/TUiDialogs.h"
 
 #include <QList>
 #include <deque>

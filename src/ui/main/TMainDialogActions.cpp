@@ -1,0 +1,229 @@
+#include "ui/main/TMainDialogActions.h"
+
+#include "engine/TBackupRun.h"
+#include "engine/TRemoteCopyFTP.h"
+#include "ftp/TFTPClient.h"
+#include "schedule/TSystem.h"
+#include "settings/TCustomBackupFile.h"
+#include "settings/TVersion1Import.h"
+#include "settings/TVersion1ImportView.h"
+#include "ui/common/TFileDialogs.h"
+#include "ui/common/TListViewStrings.h"
+#include "ui/dialogs/TAboutBox.h"
+#include "ui/dialogs/TFormProtokoll.h"
+#include "ui/dialogs/THelpSystem.h"
+#include "ui/dialogs/TIntervalDlg.h"
+#include "ui/dialogs/TPasswordDlg.h"
+#include "ui/ftp/TFTPDlgIndy.h"
+#include "ui/ftp/TFTPDownloadDlg.h"
+#include "ui/ftp/TFTPStatusDlg.h"
+#include "ui/main/TMainActions.h"
+#include "ui/main/TMainControls.h"
+#include "ui/main/TMainForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+
+namespace {
+
+// The version-1 import as the main window runs it: through its source list and check boxes.
+class TMainImportView final : public TVersion1ImportView
+{
+public:
+    TMainImportView(TMainForm &form, TFileDialogs &dialogs)
+        : FForm(form)
+        , FDialogs(dialogs)
+    {}
+
+    QString AskRegistryFile() override
+    {
+        return FDialogs.OpenFileName(&FForm, QString(), TVersion1Import::FileFilter());
+    }
+    void ClearSources() override
+    {
+        // Held events keep the emptied list out of the record until the first source arrives.
+        TListViewStrings &list = FForm.SourceList();
+        const bool keep = list.KeepEvents;
+        list.KeepEvents = true;
+        list.Clear();
+        list.KeepEvents = keep;
+    }
+    void AddSource(const QString &path) override { FForm.SourceList().Add(path); }
+    void SetBackupQueryChecked(bool checked) override { FForm.Controls().CheckBoxBackupQuery->setChecked(checked); }
+    void SetIncludeRecyclerChecked(bool checked) override
+    {
+        FForm.Controls().CheckBoxIncludeRecycler->setChecked(checked);
+    }
+    void RefreshAutostart() override
+    {
+        FForm.Actions().automatischmitWindowsstarten1->setChecked(FForm.BackupFile().Autostart());
+    }
+    // The destination and the other imported values show in the window only when it reads the set again.
+    void UpdateControls() override { FForm.LoadSet(); }
+
+private:
+    TMainForm &FForm;
+    TFileDialogs &FDialogs;
+};
+
+} // namespace
+
+TMainDialogActions::TMainDialogActions(TMainForm &form)
+    : QObject(&form)
+    , FForm(form)
+    , FClient(std::make_unique<TFTPClient>())
+{
+    FClient->ProcessMessages = [] { QCoreApplication::processEvents(); };
+    FStatus = new TFTPStatusDlg(&form);
+    FRemote = std::make_unique<TRemoteCopyFTP>(*FClient, FStatus);
+
+    TMainActions &a = form.Actions();
+    auto on = [this](QAction *action, void (TMainDialogActions::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { FForm.Guard([this, handler] { (this->*handler)(); }); });
+    };
+    on(a.ActionSetInterval, &TMainDialogActions::ActionSetIntervalExecute);
+    on(a.ActionPassword, &TMainDialogActions::ActionPasswordExecute);
+    on(a.ActionShowLog, &TMainDialogActions::ActionShowLogExecute);
+    on(a.Info1, &TMainDialogActions::Info1Click);
+    on(a.Info2, &TMainDialogActions::Info1Click);
+    on(a.ActionWWWInfo, &TMainDialogActions::ActionWWWInfoExecute);
+    on(a.ActionImportRegistry, &TMainDialogActions::ActionImportRegistryExecute);
+    on(a.ActionFTPProperties, &TMainDialogActions::ActionFTPPropertiesExecute);
+    on(a.ActionFTPDownload, &TMainDialogActions::ActionFTPDownloadExecute);
+    on(a.ActionWizard, &TMainDialogActions::ActionWizardExecute);
+
+    FOwnFileDialogs = std::make_unique<TQtFileDialogs>();
+    FFileDialogs = FOwnFileDialogs.get();
+    FRegistry.SetKeyPath(TVersion1Import::KeyPath());
+}
+
+TMainDialogActions::~TMainDialogActions()
+{
+    // The status window outlives this object (both belong to the main window); it must forget the client first.
+    if (FStatus)
+        FStatus->AttachClient(nullptr);
+}
+
+void TMainDialogActions::AttachRun()
+{
+    FForm.Run().SetRemoteCopy(FRemote.get());
+}
+
+void TMainDialogActions::DetachRun()
+{
+    if (FLogForm)
+        FLogForm->AttachLog(nullptr);
+    FForm.Run().SetRemoteCopy(nullptr);
+}
+
+void TMainDialogActions::SetFileDialogs(TFileDialogs &dialogs)
+{
+    FFileDialogs = &dialogs;
+    if (FLogForm)
+        FLogForm->SetFileDialogs(dialogs);
+}
+
+int TMainDialogActions::Exec(QDialog &dialog)
+{
+    return ExecDialog ? ExecDialog(dialog) : dialog.exec();
+}
+
+TFormProtokoll &TMainDialogActions::LogForm()
+{
+    if (!FLogForm)
+        FLogForm = new TFormProtokoll(FForm.Prompts(), *FFileDialogs, &FForm);
+    return *FLogForm;
+}
+
+void TMainDialogActions::ActionSetIntervalExecute()
+{
+    TIntervalDlg::TSetIntervalHooks hooks;
+    hooks.SetTimerEnabled = [this](bool on) { FForm.SetTimerEnabled(on); };
+    hooks.AutoBackup = [this] { return FForm.AutoBackup(); };
+    hooks.UpdateControls = [this] { FForm.UpdateControls(); };
+    hooks.Exec = [this](TIntervalDlg &dialog) {
+        dialog.OnHelp = [this](int topic) {
+            if (FForm.Services().Help)
+                FForm.Services().Help->ShowTopic(topic);
+        };
+        return Exec(dialog);
+    };
+    TIntervalDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(), *FForm.Services().Clock, hooks);
+}
+
+void TMainDialogActions::ActionPasswordExecute()
+{
+    TPasswordDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(),
+                                [this](TPasswordDlg &dialog) { return Exec(dialog); });
+}
+
+void TMainDialogActions::ActionShowLogExecute()
+{
+    TFormProtokoll &form = LogForm();
+    form.UpdateActions();
+    Exec(form);
+}
+
+void TMainDialogActions::Info1Click()
+{
+    TAboutBox box(TSystem::ProgramFileVersion(), &FForm);
+    Exec(box);
+}
+
+void TMainDialogActions::ActionWWWInfoExecute()
+{
+    TAboutBox::OpenProductPage(FForm.Prompts(), OpenUrl);
+}
+
+void TMainDialogActions::ActionImportRegistryExecute()
+{
+    TMainImportView view(FForm, *FFileDialogs);
+    TVersion1Import(FForm.BackupFile(), FForm.Prompts(), view).Execute(FRegistry);
+}
+
+void TMainDialogActions::ActionFTPPropertiesExecute()
+{
+    // The backup timer rests while the connection is edited and tested.
+    FForm.SetTimerEnabled(false);
+    struct TRestart
+    {
+        TMainForm &Form;
+        ~TRestart() { Form.SetTimerEnabled(Form.AutoBackup()); }
+    } restart{FForm};
+    TFTPDlgIndy::ExecuteForSet(
+        &FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
+        [this](TFTPDlgIndy &dialog) { return Exec(dialog); },
+        [this](int topic) {
+            if (FForm.Services().Help)
+                FForm.Services().Help->ShowTopic(topic);
+        });
+    FForm.UpdateControls();
+}
+
+void TMainDialogActions::ActionFTPDownloadExecute()
+{
+    TFTPDownloadDlg::ExecuteForSet(&FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
+                                   [this](TFTPDownloadDlg &dialog) {
+                                       dialog.OnHelp = [this](int topic) {
+                                           if (FForm.Services().Help)
+                                               FForm.Services().Help->ShowTopic(topic);
+                                       };
+                                   });
+}
+
+void TMainDialogActions::ActionWizardExecute()
+{
+    if (FForm.OnWizard)
+        FForm.OnWizard();
+}
+
+void TMainDialogActions::SettingsChanged()
+{
+    TFormProtokoll &form = LogForm();
+    if (form.AttachedLog() != &FForm.Run().Log())
+        form.AttachLog(&FForm.Run().Log());
+    if (FForm.Services().SettingsFolder)
+        form.SetLogFolder(FForm.Services().SettingsFolder());
+}
