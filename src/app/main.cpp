@@ -23,6 +23,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(TSystem::ProgramProductName());
     QApplication::setApplicationVersion(TSystem::ProgramFileVersion());
     QApplication::setWindowIcon(TProgramIcons::ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.quarvo.Backup"));
     // The program lives on in the tray when its window is hidden; it ends when the main window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 

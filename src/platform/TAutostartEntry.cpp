@@ -104,6 +104,7 @@ void TAutostartEntry::Write(const QString &switches)
                                            "Name=Quarvo Backup\n"
                                            "Comment=Sicherungen nach Zeitplan\n"
                                            "Exec=%1 %2\n"
+                                           "Icon=de.quarvo.Backup\n"
                                            "Terminal=false\n"
                                            "X-GNOME-Autostart-enabled=true\n")
                                 .arg(Quoted(FProgramPath), switches);

@@ -268,6 +268,10 @@ static QIcon Sized(const std::function<void(QPainter &)> &draw)
 
 QIcon ApplicationIcon()
 {
+    // The menu entry shows the same SVG; the drawing is its twin for a Qt without the SVG icon engine.
+    QIcon icon(QStringLiteral(":/icons/de.quarvo.Backup.svg"));
+    if (!icon.pixmap(QSize(16, 16)).isNull())
+        return icon;
     return Sized([](QPainter &p) { Archive(p, QColor(0x2f, 0x6f, 0xc8)); });
 }
 

@@ -21,8 +21,11 @@ QString THelpSystem::DefaultHelpFile()
 QStringList THelpSystem::Candidates(const QString &helpFile, const QString &programDir)
 {
     const QString name = QFileInfo(helpFile).fileName();
-    return {helpFile, name, QStringLiteral("Hilfe/") + name,
-            QDir(programDir).filePath(QStringLiteral("Hilfe/") + name)};
+    const QDir program(programDir);
+    // After the four places of the Windows program comes the installed data folder, found from the program's own
+    // folder so that a start from any working folder (a menu, the autostart entry) finds its pages.
+    return {helpFile, name, QStringLiteral("Hilfe/") + name, program.filePath(QStringLiteral("Hilfe/") + name),
+            QDir::cleanPath(program.filePath(QStringLiteral(QUARVO_DATA_FROM_BIN "/Hilfe/") + name))};
 }
 
 void THelpSystem::Lookup(const QString &helpFile, const QString &programDir)

@@ -21,7 +21,8 @@ public:
     static QString DefaultHelpFile();
 
     // The places tried, in order: the name as set, its file name alone, "Hilfe/" and the file name,
-    // and the program's folder with "Hilfe/" and the file name.
+    // the program's folder with "Hilfe/" and the file name (the build tree), and the installed data folder
+    // relative to the program's folder ("../share/quarvo-backup/Hilfe/").
     static QStringList Candidates(const QString &helpFile, const QString &programDir);
     // Binds the first candidate that exists; throws EQuarvoError "Hilfe-Datei nicht gefunden" with every
     // path tried otherwise.
