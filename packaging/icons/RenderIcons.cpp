@@ -21,7 +21,8 @@ int main(int argc, char **argv)
         const int size = sizeText.toInt();
         const QImage image = icon.pixmap(QSize(size, size)).toImage();
         const QString folder = QStringLiteral("%1/%2x%2/apps").arg(args[2]).arg(size);
-        if (image.width() != size || !QDir().mkpath(folder) || !image.save(QStringLiteral("%1/%2.png").arg(folder, name))) {
+        if (image.width() != size || !QDir().mkpath(folder) ||
+            !image.save(QStringLiteral("%1/%2.png").arg(folder, name))) {
             std::fprintf(stderr, "Das Bild %dx%d kann nicht geschrieben werden.\n", size, size);
             return 2;
         }

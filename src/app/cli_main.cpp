@@ -3,6 +3,7 @@
 #include "app/cli/TPasswordCommand.h"
 #include "app/cli/TRunSetCommand.h"
 #include "app/cli/TSetsCommand.h"
+#include "app/cli/TWatchCommand.h"
 #include "platform/LocalTimeZone.h"
 #include "platform/TDataFolders.h"
 #include "settings/TSettingsLocation.h"
@@ -20,5 +21,6 @@ int main(int argc, char **argv)
     cli.Add(std::make_unique<TSetsCommand>());
     cli.Add(std::make_unique<TPasswordCommand>());
     cli.Add(std::make_unique<TRunSetCommand>());
+    cli.Add(std::make_unique<TWatchCommand>());
     return cli.Run(app.arguments().mid(1));
 }

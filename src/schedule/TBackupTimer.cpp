@@ -2,6 +2,7 @@
 
 #include "platform/EQuarvoError.h"
 #include "platform/TClock.h"
+#include "platform/TSettingsLock.h"
 #include "platform/TUserPrompts.h"
 #include "schedule/NextBackupTime.h"
 #include "schedule/TArchiveEngineState.h"
@@ -52,7 +53,8 @@ void TBackupTimer::TimerBackupTimer()
     };
     int started = 0;
     try {
-        started = StartDueSets();
+        if (HoldsLock())
+            started = StartDueSets();
     } catch (const EQuarvoError &error) {
         restore();
         FHost.Prompts().Error(error.Message());
@@ -86,7 +88,8 @@ int TBackupTimer::StartDueSets()
         if (!IsDue(name))
             continue;
         // The second computation is not guarded: if it fails now, the pass ends with its message.
-        if (FClock.Now() >= NextBackupTime(FHost.BackupFile(), name, FClock) && StartSet(name))
+        const TDateTime due = NextBackupTime(FHost.BackupFile(), name, FClock);
+        if (FClock.Now() >= due && StartSet(name, due))
             ++started;
     }
     return started;
@@ -104,9 +107,39 @@ bool TBackupTimer::IsDue(const QString &name) const
     return now >= due && CanAutoBackup(FHost.BackupFile(), name);
 }
 
-bool TBackupTimer::StartSet(const QString &name)
+bool TBackupTimer::HoldsLock()
+{
+    if (FLock == nullptr)
+        return true;
+    const QString settingsFile = FHost.BackupFile().FileName();
+    if (FLock->Acquire(settingsFile)) {
+        FLockNoticeShown = false;
+        return true;
+    }
+    if (!FLockNoticeShown) {
+        FLockNoticeShown = true;
+        FHost.Notice(QStringLiteral("Die Sicherungen nach Zeitplan für \"%1\" führt bereits ein anderes Programm aus "
+                                    "(Quarvo Backup oder quarvo-backup-cli watch). Solange es läuft, startet dieses "
+                                    "Programm keine Sicherungen nach Zeitplan.")
+                         .arg(settingsFile));
+    }
+    return false;
+}
+
+bool TBackupTimer::StartSet(const QString &name, TDateTime due)
 {
     FHost.SelectSet(name);
+    if (FHost.BackupFile().BackupQuery() && !FHost.CanAsk()) {
+        // Nobody can answer, and refusing would switch every schedule off: the set waits for a manual run.
+        const auto told = FSkippedQuestions.constFind(name);
+        if (told == FSkippedQuestions.constEnd() || *told != due) {
+            FSkippedQuestions.insert(name, due);
+            FHost.Notice(QStringLiteral("Backupsatz \"%1\" übersprungen: er soll vor dem Backup nachfragen, und "
+                                        "ohne Fenster kann niemand antworten.")
+                             .arg(name));
+        }
+        return false;
+    }
     FHost.SetTimerEnabled(false);
     const THiddenRestorer hidden(FHost);
     TCustomBackupFile &file = FHost.BackupFile();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/TDateTime.h"
+
+#include <QHash>
 #include <QString>
 
 class TArchiveEngineState;
+class TSettingsLock;
 class TClock;
 class TSchedulerHost;
 
@@ -21,15 +25,24 @@ public:
     bool ExitRequested() const { return FExitRequested; }
     void SetExitRequested(bool value) { FExitRequested = value; }
 
+    // Only the holder of the settings file's lock starts sets; without a lock every pass may.
+    void SetLock(TSettingsLock *lock) { FLock = lock; }
+
 private:
     // Steps 1 to 3 for every set; returns how many runs were started.
     int StartDueSets();
     bool IsDue(const QString &name) const;
     // Makes the set current and runs it, asking first when the set wants that; true when it was started.
-    bool StartSet(const QString &name);
+    bool StartSet(const QString &name, TDateTime due);
+    // Takes or keeps the settings file's lock; tells once when another scheduler holds it.
+    bool HoldsLock();
 
     TSchedulerHost &FHost;
     const TArchiveEngineState &FEngine;
     const TClock &FClock;
     bool FExitRequested = false;
+    TSettingsLock *FLock = nullptr;
+    bool FLockNoticeShown = false;
+    // Sets skipped because nobody can answer their question, with the time they were due: told once per time.
+    QHash<QString, TDateTime> FSkippedQuestions;
 };

@@ -38,6 +38,12 @@ public:
     // Refreshes status bar, check marks and enabled states.
     virtual void UpdateControls() {}
 
+    // Whether someone can answer the question before a scheduled backup. Without, such sets are skipped.
+    virtual bool CanAsk() const { return true; }
+    // A note about the scheduling itself (another scheduler holds the settings, a skipped set); a message box by
+    // default.
+    virtual void Notice(const QString &text);
+
     // Shuts the computer down; throws EQuarvoError "Shutdown nicht möglich" when that is refused.
     virtual void ShutdownWindows() = 0;
     // Closes the main window, which ends the program.

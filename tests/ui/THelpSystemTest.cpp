@@ -1,6 +1,6 @@
+#include "ui/dialogs/THelpSystem.h"
 #include "platform/EQuarvoError.h"
 #include "support/TestFiles.h"
-#include "ui/dialogs/THelpSystem.h"
 
 #include <QDir>
 #include <QTemporaryDir>

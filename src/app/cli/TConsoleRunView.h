@@ -8,7 +8,7 @@
 
 // A backup run on the console: every status row as "hh:nn:ss text" on standard output, the files of a directory
 // as one row once the directory is done, and on a terminal a progress line that the next row replaces.
-class TConsoleRunView final : public TRunView
+class TConsoleRunView : public TRunView
 {
 public:
     explicit TConsoleRunView(std::FILE *out = stdout);

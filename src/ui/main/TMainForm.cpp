@@ -244,6 +244,7 @@ void TMainForm::FormCreate()
         FDialogActions->AttachRun();
         FScheduler = std::make_unique<TBackupTimer>(*FSchedulerHost, *FSchedulerHost, *FServices.Clock);
         FScheduler->SetExitRequested(false);
+        FScheduler->SetLock(&FSchedulerLock);
 
         FStatusForm->SetMinimizeCaption(QStringLiteral("&Minimieren"));
         FStatusForm->SetAutoShutdownCaption(QStringLiteral("Auto-&Shutdown"));

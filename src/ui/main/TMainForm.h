@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/TSettingsLock.h"
 #include "ui/main/TMainRunView.h"
 #include "ui/main/TMainServices.h"
 
@@ -156,6 +157,8 @@ private:
     std::unique_ptr<TBackupFile> FRecord;
     std::unique_ptr<TBackupRun> FRun;
     std::unique_ptr<TBackupTimer> FScheduler;
+    // Shared with the head-less scheduler: only one of them starts the sets of a settings file.
+    TSettingsLock FSchedulerLock;
     TStatusForm *FStatusForm = nullptr;
     TListViewStrings *FSourceList = nullptr;
     TBackupSetMenu *FSetMenu = nullptr;
