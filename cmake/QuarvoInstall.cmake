@@ -31,9 +31,12 @@ set(QUARVO_SCREENSHOT_URL "https://www.quarvo.de/backup/screenshots" CACHE STRIN
 configure_file(${packaging}/de.quarvo.Backup.metainfo.xml.in ${CMAKE_BINARY_DIR}/de.quarvo.Backup.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/de.quarvo.Backup.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Head-less scheduling as a systemd user service.
-set(QUARVO_CLI_PATH ${CMAKE_INSTALL_FULL_BINDIR}/quarvo-backup-cli)
-configure_file(${packaging}/systemd/quarvo-backup.service.in ${CMAKE_BINARY_DIR}/quarvo-backup.service @ONLY)
+# Head-less scheduling as a systemd user service. Its ExecStart names the installed program, so the unit is
+# written at install time, when the prefix is known (cmake --install --prefix, or /usr inside the package).
+install(CODE "
+  set(QUARVO_CLI_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quarvo-backup-cli\")
+  configure_file(\"${packaging}/systemd/quarvo-backup.service.in\" \"${CMAKE_BINARY_DIR}/quarvo-backup.service\" @ONLY)
+")
 install(FILES ${CMAKE_BINARY_DIR}/quarvo-backup.service DESTINATION lib/systemd/user)
 
 # German manual pages.
@@ -48,6 +51,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sicherungssätze nach Zeitplan in ZIP-Arc
 set(CPACK_PACKAGE_CONTACT "Quarvo <backup@quarvo.de>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quarvo.de/backup")
