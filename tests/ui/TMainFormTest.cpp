@@ -9,6 +9,7 @@
 #include "ui/main/TStatusForm.h"
 
 #include "platform/EQuarvoError.h"
+#include "platform/TSettingsLock.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -691,4 +692,34 @@ TEST(TMainForm, CancellingARunFromTheStatusWindow)
     EXPECT_THROW(f.Record()->LastBackupOf(QStringLiteral("Montag")), EQuarvoError); // never backed up
     EXPECT_EQ(form.TrayIcon().LastBalloon().Title.isEmpty(), false);
     EXPECT_EQ(status.ButtonState(), 1);
+}
+
+TEST(TMainForm, ScheduledSetsWaitWhileAnotherSchedulerHoldsTheSettings)
+{
+    for (const bool heldElsewhere : {true, false}) {
+        TMainFormFixture f;
+        PrepareTree(f);
+        {
+            auto r = f.Record();
+            r->SelectSet(QStringLiteral("Montag"));
+            TInterval daily;
+            daily.IntervalType = itDaily;
+            daily.DailyDays = 0x7f;
+            r->SetInterval(daily);
+            r->SetLastBackup(DateTime::Encode(2024, 3, 1, 0, 0, 0)); // due since days
+        }
+        TSettingsLock watch;
+        if (heldElsewhere)
+            ASSERT_TRUE(watch.Acquire(f.IniPath()));
+        f.Arguments = {QStringLiteral("quarvo-backup"), QStringLiteral("-h")};
+        TMainForm &form = f.Create();
+        form.TimerBackupTimer(); // told once, not at every pass
+        EXPECT_EQ(QFile::exists(f.Dir.filePath(QStringLiteral("ziel/B0000.zip"))), !heldElsewhere);
+        if (heldElsewhere) {
+            ASSERT_EQ(f.Prompts.Shown.size(), 1);
+            EXPECT_TRUE(f.Prompts.Shown[0].Text.contains(QStringLiteral("führt bereits ein anderes Programm aus")));
+        } else {
+            EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+        }
+    }
 }
