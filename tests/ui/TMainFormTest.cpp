@@ -709,8 +709,9 @@ TEST(TMainForm, ScheduledSetsWaitWhileAnotherSchedulerHoldsTheSettings)
             r->SetLastBackup(DateTime::Encode(2024, 3, 1, 0, 0, 0)); // due since days
         }
         TSettingsLock watch;
-        if (heldElsewhere)
+        if (heldElsewhere) {
             ASSERT_TRUE(watch.Acquire(f.IniPath()));
+        }
         f.Arguments = {QStringLiteral("quarvo-backup"), QStringLiteral("-h")};
         TMainForm &form = f.Create();
         form.TimerBackupTimer(); // told once, not at every pass
