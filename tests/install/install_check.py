@@ -107,6 +107,26 @@ def check_tree(build):
         expect(os.listdir(work + "/GZiel") == ["B0000.zip"], "the desktop program did not run the due set")
 
 
+def check_postinst(postinst, work):
+    """postinst in a throw-away root (DPKG_ROOT), with the group tools replaced by recorders."""
+    root, tools, calls = os.path.join(work, "proot"), os.path.join(work, "tools"), os.path.join(work, "calls")
+    os.makedirs(tools)
+    for name, status in (("getent", 2), ("addgroup", 0), ("groupadd", 0), ("chown", 0)):
+        with open(os.path.join(tools, name), "w") as f:
+            f.write('#!/bin/sh\necho "%s $*" >> "%s"\nexit %d\n' % (name, calls, status))
+        os.chmod(os.path.join(tools, name), 0o755)
+    env = dict(os.environ, DPKG_ROOT=root, PATH=tools + ":" + os.environ["PATH"])
+    r = run([postinst, "configure"], env=env)
+    expect(r.returncode == 0, "postinst: " + r.stderr)
+    folder = os.path.join(root, "var/lib/Quarvo/Quarvo Backup/3.1")
+    expect(os.path.isdir(folder) and (os.stat(folder).st_mode & 0o7777) == 0o2770,
+           "postinst made no folder with mode 2770")
+    with open(calls) as f:
+        recorded = f.read().splitlines()
+    expect(recorded == ["getent group quarvo-backup", "addgroup --system quarvo-backup",
+                        "chown root:quarvo-backup %s" % folder], "postinst ran %s" % recorded)
+
+
 def check_deb(package):
     if not os.path.isfile(package):
         print("kein Paket %s (cpack -G DEB im Build-Ordner baut es)" % package)
@@ -128,6 +148,7 @@ def check_deb(package):
             expect(os.access(path, os.X_OK) and run(["sh", "-n", path]).returncode == 0, script + " is no script")
         with open(os.path.join(control, "postrm")) as f:
             expect("rm " not in f.read(), "postrm removes files")
+        check_postinst(os.path.join(control, "postinst"), work)
 
         root = os.path.join(work, "root")
         expect(run(["dpkg", "-x", package, root]).returncode == 0, "dpkg -x")
