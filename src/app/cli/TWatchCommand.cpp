@@ -69,12 +69,13 @@ int TWatchCommand::Run(TCliContext &context, const QStringList &arguments)
     TSettingsLock lock;
     TBackupTimer scheduler(host, host, clock);
     scheduler.SetLock(&lock);
-    // Taken now, so that the row below means this program holds the sets; a refusal is told by the first pass.
-    lock.Acquire(context.SettingsFile());
-    host.Notice(QStringLiteral("Zeitplanung ohne Fenster für %1").arg(context.SettingsFile()));
-
     for (int pass = 1; !stop.Requested(); ++pass) {
         scheduler.TimerBackupTimer();
+        // After the first pass, with what was due at start done: from here on this program holds the settings'
+        // lock (or has said that another one does) and only waits between passes.
+        if (pass == 1)
+            host.Notice(QStringLiteral("Zeitplanung ohne Fenster für %1, alle %2 Sekunden")
+                            .arg(context.SettingsFile(), QString::number(options.IntervalSeconds)));
         if (options.Passes > 0 && pass >= options.Passes)
             break;
         if (stop.Wait(options.IntervalSeconds * 1000))
