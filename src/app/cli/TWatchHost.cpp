@@ -61,7 +61,6 @@ void TWatchHost::RunBackup(bool automatic)
     if (FStop.Requested())
         return;
     FRun.SetRecord(&FContext.BackupFile());
-    ++FRuns;
     FRun.RunBackup(automatic);
 }
 

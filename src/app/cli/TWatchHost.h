@@ -38,9 +38,6 @@ public:
     bool Busy() const override { return FRun.Busy(); }
     bool Cancelled() const override { return FRun.Cancelled(); }
 
-    // How many runs were started; how many of them were cancelled by a stop request.
-    int Runs() const { return FRuns; }
-
 private:
     // The console rows, with the automatic-backup switch the run turns off after a failure.
     class TView final : public TConsoleRunView
@@ -67,5 +64,4 @@ private:
     bool FAutoBackup = true;
     bool FCancelSent = false;
     bool FShutdownNoted = false;
-    int FRuns = 0;
 };
