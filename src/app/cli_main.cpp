@@ -1,8 +1,11 @@
+#include "app/cli/TArchivesCommand.h"
 #include "app/cli/TCliApplication.h"
 #include "app/cli/TConsole.h"
 #include "app/cli/TPasswordCommand.h"
+#include "app/cli/TRestoreCommand.h"
 #include "app/cli/TRunSetCommand.h"
 #include "app/cli/TSetsCommand.h"
+#include "app/cli/TVersionsCommand.h"
 #include "app/cli/TWatchCommand.h"
 #include "platform/LocalTimeZone.h"
 #include "platform/TDataFolders.h"
@@ -22,5 +25,8 @@ int main(int argc, char **argv)
     cli.Add(std::make_unique<TPasswordCommand>());
     cli.Add(std::make_unique<TRunSetCommand>());
     cli.Add(std::make_unique<TWatchCommand>());
+    cli.Add(std::make_unique<TArchivesCommand>());
+    cli.Add(std::make_unique<TVersionsCommand>());
+    cli.Add(std::make_unique<TRestoreCommand>());
     return cli.Run(app.arguments().mid(1));
 }

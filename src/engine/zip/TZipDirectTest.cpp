@@ -30,6 +30,11 @@ TZipDirectTest::TResult Damaged(bool encrypted)
     return {encrypted ? zmPasswordError : zmEntryError, false, QStringLiteral("beschädigte Daten")};
 }
 
+TZipDirectTest::TResult WriteFailed()
+{
+    return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
+}
+
 } // namespace
 
 bool TZipDirectTest::HoldsInMemory(quint64 size, quint64 stored, std::atomic<bool> &bigSlot, bool &big)
@@ -114,8 +119,16 @@ TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TZipDirectory::TRecord 
     FPacked.resize(static_cast<qsizetype>(stored));
     if (!Read(FPacked.data(), stored, at))
         return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
-    return CheckStored(FPacked, {record.Method, encrypted, record.Size, record.Crc, record.DosTime}, FPassword,
-                       FInflater, FPlain, checked);
+    TResult result = CheckStored(FPacked, {record.Method, encrypted, record.Size, record.Crc, record.DosTime},
+                                 FPassword, FInflater, FPlain, checked);
+    if (result.Code != 0 || !OnPlain)
+        return result;
+    // The checked bytes: inflated into FPlain, or stored as they are after the encryption header.
+    const char *plain =
+        record.Method == Deflate ? FPlain.constData() : FPacked.constData() + (encrypted ? TZipCrypto::HeaderSize : 0);
+    if (!OnPlain(plain, record.Size))
+        return WriteFailed();
+    return result;
 }
 
 TZipDirectTest::TResult TZipDirectTest::CheckStored(QByteArray &stored, const TFacts &entry, const QByteArray &password,
@@ -183,6 +196,10 @@ TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TZipDirectory::TRec
         if (crypto)
             crypto->Decrypt(FPacked.data(), n);
         if (!deflated) {
+            if (OnPlain && !OnPlain(FPacked.constData(), n)) {
+                result = WriteFailed();
+                break;
+            }
             crc = static_cast<quint32>(libdeflate_crc32(crc, FPacked.constData(), static_cast<std::size_t>(n)));
             produced += n;
             checked.fetch_add(n, std::memory_order_relaxed);
@@ -202,6 +219,10 @@ TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TZipDirectory::TRec
                 break;
             }
             const auto out = static_cast<std::size_t>(FPlain.size() - z.avail_out);
+            if (OnPlain && out > 0 && !OnPlain(FPlain.constData(), static_cast<qint64>(out))) {
+                result = WriteFailed();
+                break;
+            }
             crc = static_cast<quint32>(libdeflate_crc32(crc, FPlain.constData(), out));
             produced += static_cast<qint64>(out);
             checked.fetch_add(static_cast<qint64>(out), std::memory_order_relaxed);

@@ -52,6 +52,10 @@ public:
 
     TResult Check(const TZipDirectory::TRecord &record, std::atomic<qint64> &checked, const std::atomic<bool> &stop);
 
+    // Where restore takes the entry's bytes as they are checked (in order, before the checksum is known);
+    // false stops the check with a write error. Unset, the bytes only are checked.
+    std::function<bool(const char *data, qint64 length)> OnPlain;
+
 private:
     bool Read(char *data, qint64 length, qint64 offset);
     TResult CheckWhole(const TZipDirectory::TRecord &record, qint64 at, qint64 stored, bool encrypted,
