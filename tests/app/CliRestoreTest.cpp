@@ -228,3 +228,87 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
 }
 
 } // namespace
+
+namespace {
+
+TEST(CliRestore, FromTheFtpSeries)
+{
+    QuarvoTest::PinEnvironment();
+    RestoreTestSet set;
+    QTemporaryDir root;
+    QuarvoTest::PyFtpServer server(root.path());
+    ASSERT_NE(server.Port(), 0) << server.Errors().toStdString();
+    set.Edit([&server](TBackupFile &record) {
+        record.SetDestDir(QString());
+        record.SetUseFTP(true);
+        record.SetFTPHost(QStringLiteral("127.0.0.1"));
+        record.SetFTPPort(server.Port());
+        record.SetFTPUser(QStringLiteral("backup"));
+        record.SetFTPPassword(QStringLiteral("geheim"));
+    });
+    for (int n = 1; n <= 2; ++n) {
+        set.WriteSource(QStringLiteral("Brief.txt"), Version(n), LocalTime(n + 1, 10));
+        ASSERT_NO_FATAL_FAILURE(set.Backup());
+    }
+
+    TCliResult result = set.Cli({QStringLiteral("archives"), Set});
+    ASSERT_EQ(result.Status, 0) << result.Err.toStdString();
+    const QStringList lines = result.Out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << result.Out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("B0001.zip\t"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t-\t") +
+                                  QString::number(QFileInfo(root.filePath(QStringLiteral("B0001.zip"))).size()) +
+                                  QStringLiteral("\tftp")))
+        << lines[0].toStdString();
+
+    result = set.Cli({QStringLiteral("versions"), Set, set.Source(QStringLiteral("Brief.txt"))});
+    ASSERT_EQ(result.Status, 0) << result.Err.toStdString();
+    EXPECT_EQ(result.Out, QStringLiteral("B0001.zip\t03.03.2026 10:00:00\t5009\n"
+                                         "B0000.zip\t02.03.2026 10:00:00\t5009\n"));
+
+    const QString to = set.Path(QStringLiteral("zurück"));
+    result = set.Cli({QStringLiteral("restore"), Set, QStringLiteral("--from"), QStringLiteral("ftp"),
+                      QStringLiteral("--archive"), QStringLiteral("B0000.zip"), QStringLiteral("--to"), to,
+                      set.Source(QStringLiteral("Brief.txt"))});
+    ASSERT_EQ(result.Status, 0) << result.Out.toStdString() << result.Err.toStdString();
+    EXPECT_EQ(ReadBytes(to + set.Source(QStringLiteral("Brief.txt"))), Version(1));
+    // The fetched archives went with the session.
+    EXPECT_EQ(RestoreTestSet::FilesBelow(set.Path(QStringLiteral("tmp"))), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+// Both writers (our own for compressed archives, libzip for stored ones) keep the permission bits, and restore gives
+// them back without set-uid or set-gid.
+TEST(CliRestore, PermissionBitsComeBackWithoutSetUid)
+{
+    QuarvoTest::PinEnvironment();
+    for (const int compression : {2, 0}) {
+        RestoreTestSet set;
+        set.Edit([compression](TBackupFile &record) { record.SetCompression(compression); });
+        set.WriteSource(QStringLiteral("skript.sh"), "#!/bin/sh\n", LocalTime(7, 9));
+        set.WriteSource(QStringLiteral("privat.txt"), "nur ich", LocalTime(7, 9));
+        ASSERT_EQ(::chmod(QFile::encodeName(set.Source(QStringLiteral("skript.sh"))).constData(), 04750), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(set.Source(QStringLiteral("privat.txt"))).constData(), 0600), 0);
+        ASSERT_NO_FATAL_FAILURE(set.Backup());
+
+        const QString to = set.Path(QStringLiteral("zurück"));
+        const TCliResult result = set.Cli({QStringLiteral("restore"), Set, QStringLiteral("--to"), to});
+        ASSERT_EQ(result.Status, 0) << result.Out.toStdString() << result.Err.toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(to + set.Source(QStringLiteral("skript.sh"))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0750u) << "compression " << compression;
+        ASSERT_EQ(::stat(QFile::encodeName(to + set.Source(QStringLiteral("privat.txt"))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "compression " << compression;
+        // Info-ZIP reads the same bits.
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z"), set.Archive(QStringLiteral("B0000.zip"))});
+        ASSERT_TRUE(unzip.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(unzip.readAllStandardOutput()).contains(QStringLiteral("-rw-------")))
+            << "compression " << compression;
+    }
+}
+
+} // namespace

@@ -283,11 +283,11 @@ bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, con
     Put32(record, 0x02014b50);
     Put16(record, 0x033F); // made on Unix, by a writer of version 6.3, as libzip marks its entries
     putEntry(record);
-    Put16(record, 0); // extra field
-    Put16(record, 0); // comment
-    Put16(record, 0); // disk
-    Put16(record, 0); // internal attributes
-    Put32(record, 0100666u << 16);
+    Put16(record, 0);                                 // extra field
+    Put16(record, 0);                                 // comment
+    Put16(record, 0);                                 // disk
+    Put16(record, 0);                                 // internal attributes
+    Put32(record, (0100000u | item.File.Mode) << 16); // a regular file with its permission bits, as Info-ZIP
     Put32(record, offset);
     record.append(name);
     return true;

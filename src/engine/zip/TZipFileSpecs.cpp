@@ -98,7 +98,8 @@ bool TZipFileSpecs::ListDirectory(const QString &directory, const QString &mask,
         // Links count as the file they lead to; only regular files are taken.
         if (::fstatat(::dirfd(dir), raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
-        listing.Files.push_back({prefix + name, QString(), static_cast<qint64>(st.st_size), st.st_mtim.tv_sec});
+        listing.Files.push_back({prefix + name, QString(), static_cast<qint64>(st.st_size), st.st_mtim.tv_sec,
+                                 static_cast<quint32>(st.st_mode & 07777)});
     }
     ::closedir(dir);
     std::sort(listing.Files.begin(), listing.Files.end(),
@@ -119,9 +120,12 @@ TZipFileSpecs::TListing TZipFileSpecs::List(const QString &spec) const
     }
     const QFileInfo info(spec);
     listing.Exists = info.isFile();
+    struct stat st;
     if (listing.Exists)
-        listing.Files.push_back({info.absoluteFilePath(), QString(), info.size(),
-                                 static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch())});
+        listing.Files.push_back(
+            {info.absoluteFilePath(), QString(), info.size(),
+             static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch()),
+             ::stat(QFile::encodeName(spec).constData(), &st) == 0 ? static_cast<quint32>(st.st_mode & 07777) : 0644u});
     return listing;
 }
 

@@ -16,6 +16,7 @@ struct TZipSourceFile
     QString EntryName;
     qint64 Size = 0;
     std::time_t MTime = 0;
+    quint32 Mode = 0644; // permission bits, stored in the entry so that restore can give them back
 };
 
 // Expands file specifications: a file path, or a directory followed by a wildcard mask (* and ?; "*.*" and "*" take

@@ -289,6 +289,7 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
             continue;
         }
         const auto entry = static_cast<zip_uint64_t>(index);
+        zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, (0100000u | item.File.Mode) << 16);
         zip_set_file_compression(archive, entry, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  static_cast<zip_uint32_t>(level));
         if (encrypt)
