@@ -5,10 +5,13 @@
 #include "app/cli/TCliUsageError.h"
 #include "app/cli/TConsole.h"
 #include "app/cli/TConsoleRunView.h"
+#include "engine/TBackupLog.h"
 #include "engine/restore/TArchiveCatalogue.h"
+#include "engine/restore/TRestoreLogNote.h"
 #include "engine/restore/TRestorer.h"
 #include "settings/TBackupFile.h"
 
+#include <QDateTime>
 #include <QDir>
 
 #include <unistd.h>
@@ -122,10 +125,12 @@ int TRestoreCommand::Run(TCliContext &context, const QStringList &arguments)
         view.AddMessage(3, problem);
     if (result.Restored + result.Skipped + result.Failed == 0)
         throw EQuarvoError(QStringLiteral("Im Archiv %1 passt keine Datei zu den Mustern.").arg(archive.Name));
-    view.AddMessage(1, QStringLiteral("Wiederherstellung beendet: %1 wiederhergestellt, %2 übersprungen, %3 "
-                                      "fehlgeschlagen")
-                           .arg(result.Restored)
-                           .arg(result.Skipped)
-                           .arg(result.Failed));
+    view.AddMessage(1, TRestoreLogNote::Summary(result));
+    const QString where =
+        target.isEmpty() ? QStringLiteral("an den ursprünglichen Ort") : QStringLiteral("nach ") + target;
+    TRestoreLogNote::Append(
+        TBackupLog::LogFileFor(context.SettingsFolder(), setName),
+        TRestoreLogNote::Lines(DateTime::FormatTimestamp(DateTime::FromQDateTime(QDateTime::currentDateTime())) + u' ',
+                               QStringLiteral("%1 (%2)").arg(archive.Name, archive.Place), where, result));
     return result.Skipped + result.Failed > 0 ? 1 : 0;
 }

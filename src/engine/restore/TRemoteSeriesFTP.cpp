@@ -6,6 +6,30 @@
 
 #include <QStringList>
 
+namespace {
+
+// While a call waits, the client lets the series' caller process its messages; the client's own hook comes back
+// afterwards.
+class TPumpThroughSeries
+{
+public:
+    TPumpThroughSeries(TFTPClient &client, TRemoteSeries &series)
+        : FClient(client)
+        , FPrevious(client.ProcessMessages)
+    {
+        FClient.ProcessMessages = [&series] { series.ProcessMessages(); };
+    }
+    ~TPumpThroughSeries() { FClient.ProcessMessages = FPrevious; }
+    TPumpThroughSeries(const TPumpThroughSeries &) = delete;
+    TPumpThroughSeries &operator=(const TPumpThroughSeries &) = delete;
+
+private:
+    TFTPClient &FClient;
+    std::function<void()> FPrevious;
+};
+
+} // namespace
+
 TRemoteSeriesFTP::TRemoteSeriesFTP(TFTPClient &client)
     : FClient(client)
 {}
@@ -13,7 +37,6 @@ TRemoteSeriesFTP::TRemoteSeriesFTP(TFTPClient &client)
 void TRemoteSeriesFTP::Connect(const TCustomBackupFile &set)
 {
     ApplyFTPSettings(set, FClient);
-    FClient.ProcessMessages = [this] { ProcessMessages(); };
     try {
         FClient.Connect();
         const QString directory = set.FTPDirectory();
@@ -37,6 +60,7 @@ void TRemoteSeriesFTP::Disconnect()
 
 std::vector<TRemoteArchive> TRemoteSeriesFTP::List(const TCustomBackupFile &set)
 {
+    const TPumpThroughSeries pump(FClient, *this);
     Connect(set);
     std::vector<TRemoteArchive> files;
     try {
@@ -56,6 +80,7 @@ std::vector<TRemoteArchive> TRemoteSeriesFTP::List(const TCustomBackupFile &set)
 
 void TRemoteSeriesFTP::Download(const TCustomBackupFile &set, const QString &name, const QString &localPath)
 {
+    const TPumpThroughSeries pump(FClient, *this);
     Connect(set);
     try {
         FClient.Download(name, localPath);

@@ -361,6 +361,17 @@ QIcon ActionIcon(const QString &name)
         });
     if (name == u"ActionCancelBackup")
         return Sized(CancelSign);
+    if (name == u"ActionRestore")
+        return Sized([](QPainter &p) {
+            Archive(p, QColor(0x2f, 0x6f, 0xc8));
+            // An arrow turning back out of the archive.
+            p.setPen(Pen(QColor(0x1e, 0x8a, 0x3c), 1.8));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(5.0, 2.0, 9.0, 8.0), 0, 180 * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x1e, 0x8a, 0x3c));
+            p.drawPolygon(QPolygonF({QPointF(2.6, 5.0), QPointF(7.4, 5.0), QPointF(5.0, 8.6)}));
+        });
     if (name == u"ActionShowLog")
         return Sized([](QPainter &p) {
             Page(p, QColor(0x6b, 0x73, 0x80));

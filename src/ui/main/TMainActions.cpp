@@ -94,6 +94,8 @@ TMainActions::TMainActions(QObject *o)
         Make(o, {u"ActionPassword", u"Einstellungen", u"&Passwort ändern...", u"Passwort ändern", none, 256});
     ActionFTPProperties = Make(o, {u"ActionFTPProperties", u"Einstellungen", u"&FTP-Einstellungen...", u"", none, 260});
     ActionFTPDownload = Make(o, {u"ActionFTPDownload", u"Backup", u"FTP-&Download...", u"", none, 259});
+    ActionRestore = Make(o, {u"ActionRestore", u"Backup", u"&Wiederherstellen...",
+                             u"Dateien aus den Archiven wiederherstellen", none, 270});
     ActionAutoBeenden = Checkable(Make(o, {u"ActionAutoBeenden", u"Einstellungen", u"Auto-&Beenden", u"", none, 206}));
     ActionAutoShutdown =
         Checkable(Make(o, {u"ActionAutoShutdown", u"Einstellungen", u"Auto-&Shutdown", u"", none, 263}));

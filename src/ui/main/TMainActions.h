@@ -22,7 +22,7 @@ struct TMainActions
         *ActionSelectBackupSet, *ActionRenameBackupSet, *ActionDeleteBackupSet, *ActionWizard, *ActionPassword,
         *ActionFTPProperties, *ActionFTPDownload, *ActionAutoBeenden, *ActionAutoShutdown, *ActionCancelBackup,
         *ActionCopyBackupSet, *ActionBackupFilename, *ActionTest, *ActionBackgroundBackup, *ActionPrioEchtzeit,
-        *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig, *ActionShowWindow, *ActionHidewindow;
+        *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig, *ActionShowWindow, *ActionHidewindow, *ActionRestore;
     QActionGroup *PriorityGroup;
 
     // Menu entries of their own

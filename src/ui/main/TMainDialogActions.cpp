@@ -1,5 +1,9 @@
 #include "ui/main/TMainDialogActions.h"
 
+#include "engine/TBackupLog.h"
+#include "engine/restore/TRemoteSeriesFTP.h"
+#include "ui/restore/TRestoreDlg.h"
+
 #include "engine/TBackupRun.h"
 #include "engine/TRemoteCopyFTP.h"
 #include "ftp/TFTPClient.h"
@@ -92,6 +96,7 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     on(a.ActionImportRegistry, &TMainDialogActions::ActionImportRegistryExecute);
     on(a.ActionFTPProperties, &TMainDialogActions::ActionFTPPropertiesExecute);
     on(a.ActionFTPDownload, &TMainDialogActions::ActionFTPDownloadExecute);
+    on(a.ActionRestore, &TMainDialogActions::ActionRestoreExecute);
     on(a.ActionWizard, &TMainDialogActions::ActionWizardExecute);
 
     FOwnFileDialogs = std::make_unique<TQtFileDialogs>();
@@ -211,6 +216,26 @@ void TMainDialogActions::ActionFTPDownloadExecute()
                                                FForm.Services().Help->ShowTopic(topic);
                                        };
                                    });
+}
+
+void TMainDialogActions::ActionRestoreExecute()
+{
+    if (!FRemoteSeries)
+        FRemoteSeries = std::make_unique<TRemoteSeriesFTP>(*FClient);
+    const QString setName = FForm.BackupFile().CurrentSet();
+    TRestoreDlg::ExecuteForSet(
+        &FForm, FForm.BackupFile(), FRemoteSeries.get(), FForm.Prompts(), [this, setName](TRestoreDlg &dialog) {
+            dialog.OnHelp = [this](int topic) {
+                if (FForm.Services().Help)
+                    FForm.Services().Help->ShowTopic(topic);
+            };
+            if (FForm.Services().SettingsFolder) {
+                const QString folder = FForm.Services().SettingsFolder();
+                dialog.LogFile = [folder, setName] { return TBackupLog::LogFileFor(folder, setName); };
+            }
+            if (PrepareRestore)
+                PrepareRestore(dialog);
+        });
 }
 
 void TMainDialogActions::ActionWizardExecute()

@@ -14,6 +14,8 @@ class TFTPClient;
 class TFTPStatusDlg;
 class TMainForm;
 class TRemoteCopyFTP;
+class TRemoteSeriesFTP;
+class TRestoreDlg;
 
 // The main window's actions that open windows of their own: schedule, password, log viewer, about box, web
 // page, version-1 import, FTP settings and file manager, and the wizard. Kept apart from the window so that
@@ -38,10 +40,14 @@ public:
     void ActionImportRegistryExecute();
     void ActionFTPPropertiesExecute();
     void ActionFTPDownloadExecute();
+    void ActionRestoreExecute();
     void ActionWizardExecute();
 
     // The settings file moved or was bound: windows that start in its folder follow.
     void SettingsChanged();
+
+    // Prepares the window "Wiederherstellen" before it opens; tests answer its questions here.
+    std::function<void(TRestoreDlg &)> PrepareRestore;
 
     // How the dialogs are shown, files chosen and the web page opened; tests answer them.
     // Without them: QDialog::exec, QFileDialog and QDesktopServices.
@@ -66,4 +72,5 @@ private:
     std::unique_ptr<TFTPClient> FClient;
     TFTPStatusDlg *FStatus = nullptr;
     std::unique_ptr<TRemoteCopyFTP> FRemote;
+    std::unique_ptr<TRemoteSeriesFTP> FRemoteSeries;
 };

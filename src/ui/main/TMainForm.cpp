@@ -425,9 +425,9 @@ void TMainForm::EnableControls(bool enabled)
         widget->setEnabled(enabled);
     // The timer never runs inside a run, even when the run's last event enables the controls again.
     SetTimerEnabled(enabled && FAutoBackup && !FRunning);
-    for (QAction *action :
-         {a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionSetInterval, a.ActionExecBackup,
-          a.ActionToggleAutoBackup, a.ActionShowLog, a.ActionWizard, a.ActionPassword, a.ActionFTPProperties})
+    for (QAction *action : {a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionSetInterval, a.ActionExecBackup,
+                            a.ActionToggleAutoBackup, a.ActionShowLog, a.ActionWizard, a.ActionPassword,
+                            a.ActionFTPProperties, a.ActionRestore})
         action->setEnabled(enabled);
     UpdateTrayMenu();
 }

@@ -43,6 +43,7 @@ void TMainMenus::BuildMenuBar(QMainWindow &window, const TMainActions &a, QObjec
     QMenu *aktionen = bar->addMenu(QStringLiteral("&Aktionen"));
     aktionen->addAction(a.ExecBackup1);
     aktionen->addAction(a.ActionShowLog);
+    aktionen->addAction(a.ActionRestore);
     aktionen->addAction(a.ActionFTPDownload);
 
     QMenu *einstellungen = bar->addMenu(QStringLiteral("&Einstellungen"));
@@ -99,6 +100,7 @@ void TMainMenus::BuildToolBar(QMainWindow &window, const TMainActions &a)
         FToolBar->addAction(action);
     FToolBar->addSeparator();
     FToolBar->addAction(a.ActionShowLog);
+    FToolBar->addAction(a.ActionRestore);
     FToolBar->addSeparator();
 }
 
