@@ -1,6 +1,6 @@
 // "archives", "versions" and "restore" of the console program on archives its own "run" wrote.
 
-#include "RestoreTestSet.h"
+#include "support/RestoreTestSet.h"
 #include "support/ftp/FtpTestServers.h"
 
 #include <QFileInfo>

@@ -15,6 +15,8 @@ TRestoreArchiveList::TRestoreArchiveList(QWidget *parent)
         {QStringLiteral("Archiv"), QStringLiteral("Datum"), QStringLiteral("Dateien"), QStringLiteral("Ort")});
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("B0000.zip  00.00.0000 00:00:00  00000  lokal")) +
+                    40);
 }
 
 void TRestoreArchiveList::Fill(const std::vector<TArchiveInfo> &archives)

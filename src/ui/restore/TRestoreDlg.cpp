@@ -113,6 +113,8 @@ void TRestoreDlg::BuildControls()
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 5);
     splitter->setChildrenCollapsible(false);
+    // Wide enough for the archives' name, date, file count and place side by side.
+    splitter->setSizes({ListArchives->minimumWidth(), 480});
 
     auto *targetBox = new QGroupBox(QStringLiteral("Ziel"), this);
     auto *targetLayout = new QHBoxLayout(targetBox);

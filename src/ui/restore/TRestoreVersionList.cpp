@@ -9,6 +9,7 @@ TRestoreVersionList::TRestoreVersionList(QWidget *parent)
     setObjectName(QStringLiteral("ListVersions"));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
+    setTextElideMode(Qt::ElideMiddle); // the file's name at the end of a long path stays readable
     setHeaderLabels(
         {QStringLiteral("Datei"), QStringLiteral("Datum"), QStringLiteral("Größe"), QStringLiteral("Archive")});
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
