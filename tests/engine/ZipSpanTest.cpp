@@ -1,8 +1,14 @@
 #include "ZipTestTools.h"
+#include "support/TestFiles.h"
 
+#include "engine/restore/TArchiveCache.h"
+#include "engine/restore/TArchiveCatalogue.h"
+#include "engine/restore/TRestorer.h"
 #include "engine/zip/TZipSpanMedium.h"
 #include "engine/zip/TZipSplitWriter.h"
+#include "platform/EQuarvoError.h"
 #include "platform/TUserPrompts.h"
+#include "settings/TBackupFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -157,6 +163,52 @@ TEST_F(ZipSpanTest, RefusingTheNextMediumEndsWithAnError)
     EXPECT_TRUE(Rec.HasCode(zmSpanFailed));
     EXPECT_FALSE(QFileInfo::exists(Zip.ZipFileName));
     EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Restore reads a spanned archive when all its volumes are there, and names the one that is missing otherwise.
+TEST_F(ZipSpanTest, RestoreJoinsTheVolumesOrNamesTheMissingOne)
+{
+    Zip.AddOptions = AddDirNames | AddHiddenFiles | AddDiskSpan;
+    ASSERT_EQ(Zip.Add(), 0);
+    Gather();
+    TBackupFile set;
+    set.SetFileName(Root.filePath(QStringLiteral("Backup.ini")));
+    set.SelectSet(QStringLiteral("Daten"));
+    set.SetDestDir(Root.filePath(QStringLiteral("Regal")));
+    set.SetTempDir(Root.filePath(QStringLiteral("Temp")));
+    {
+        TArchiveCache cache(set.TempDir());
+        TArchiveCatalogue catalogue(set, cache);
+        ASSERT_EQ(catalogue.Refresh().size(), 1u);
+        const TArchiveInfo &archive = catalogue.Archives().front();
+        EXPECT_GE(archive.Volumes.size(), 3);
+        EXPECT_EQ(archive.Files, 3);
+        const QString target = Root.filePath(QStringLiteral("Zurück"));
+        TRestoreQuestions questions;
+        const TRestoreResult result = TRestorer().Run(
+            catalogue.Contents(archive), {catalogue.LocalFile(archive), archive.Name, {}, target, {}}, questions);
+        EXPECT_EQ(result.Restored, 3);
+        EXPECT_EQ(QuarvoTest::ReadBytes(target + Src(QStringLiteral("Fotos äöü.raw"))), Noise(1800000, 1));
+    }
+    EXPECT_EQ(QDir(set.TempDir()).entryList({QStringLiteral("QRestore-*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList())
+        << "the joined copy goes with the session";
+
+    QFile::remove(Root.filePath(QStringLiteral("Regal/B0000.z01")));
+    TArchiveCache cache(set.TempDir());
+    TArchiveCatalogue catalogue(set, cache);
+    ASSERT_EQ(catalogue.Refresh().size(), 1u);
+    EXPECT_EQ(catalogue.Archives().front().MissingVolumes, QStringList{QStringLiteral("B0000.z01")});
+    try {
+        catalogue.Contents(catalogue.Archives().front());
+        ADD_FAILURE() << "a missing volume must be named";
+    } catch (const EQuarvoError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Der Teil \"B0000.z01\" des geteilten Archivs \"B0000.zip\" fehlt."));
+    }
 }
 
 } // namespace
