@@ -16,7 +16,7 @@ archive=$work/restore.zip
 echo "archive: $(stat -c %s "$archive") bytes"
 "$bin/RestoreSpeed" "$archive"
 farm-bench -n "${RUNS:-3}" --timeout 1800 \
-  -- sh -c "rm -rf '$work/ours' && exec '$bin/RestoreSpeed' '$archive' '$work/ours' --password '$password'" \
-  --vs "sh -c \"rm -rf '$work/unzip' && exec unzip -qq -P '$password' '$archive' -d '$work/unzip'\""
+  --vs "sh -c \"rm -rf '$work/unzip' && exec unzip -qq -P '$password' '$archive' -d '$work/unzip'\"" \
+  -- sh -c "rm -rf '$work/ours' && exec '$bin/RestoreSpeed' '$archive' '$work/ours' --password '$password'"
 # Both give back the same bytes.
 diff -r "$work/ours$corpus" "$work/unzip/${corpus#/}" >/dev/null && echo "same content as unzip"

@@ -113,11 +113,8 @@ TArchiveContents TArchiveContents::Read(const QString &path)
 
 void TArchiveContents::Index()
 {
-    FByPath.reserve(static_cast<qsizetype>(FEntries.size()));
     quint32 newest = 0;
-    for (std::size_t i = 0; i < FEntries.size(); ++i) {
-        const TArchiveEntry &entry = FEntries[i];
-        FByPath.insert(entry.Path, static_cast<int>(i));
+    for (const TArchiveEntry &entry : FEntries) {
         if (entry.IsDirectory())
             continue;
         ++FFiles;
@@ -129,10 +126,4 @@ void TArchiveContents::Index()
             break;
         }
     }
-}
-
-const TArchiveEntry *TArchiveContents::Find(const QString &path) const
-{
-    const int index = FByPath.value(path, -1);
-    return index < 0 ? nullptr : &FEntries[static_cast<std::size_t>(index)];
 }

@@ -3,7 +3,6 @@
 #include "engine/restore/TArchiveEntry.h"
 #include "platform/TDateTime.h"
 
-#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -17,8 +16,6 @@ public:
     static TArchiveContents Read(const QString &path);
 
     const std::vector<TArchiveEntry> &Entries() const { return FEntries; }
-    // The entry of an original path ("/home/a/b.txt"), or nullptr.
-    const TArchiveEntry *Find(const QString &path) const;
     // Whether the direct reader of the test after writing can read every entry.
     bool Direct() const { return FDirect; }
     TDateTime Newest() const { return FNewest; }
@@ -28,7 +25,6 @@ private:
     void Index();
 
     std::vector<TArchiveEntry> FEntries;
-    QHash<QString, int> FByPath;
     bool FDirect = false;
     TDateTime FNewest = 0.0;
     int FFiles = 0;
