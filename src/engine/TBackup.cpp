@@ -184,6 +184,8 @@ void TBackup::DoZip(const QString &fileName, unsigned options)
     FState = bsZipping;
     FBusy = true;
     FSucceeded = false;
+    FTestFailed = false;
+    FDeclined = false;
 
     TZipMaster &zip = *FZipMaster;
     zip.OnProgress = [this](TZipProgressKind kind, const QString &name, qint64 number) {
@@ -207,8 +209,10 @@ void TBackup::DoZip(const QString &fileName, unsigned options)
                                               "überschrieben werden?")
                                    .arg(QDir::toNativeSeparators(archive)),
                                pbOK | pbCancel, 0, pbCancel};
-        if (!FPrompts || FPrompts->Show(question) != pbOK)
+        if (!FPrompts || FPrompts->Show(question) != pbOK) {
+            FDeclined = true;
             return;
+        }
         QFile::remove(archive);
     }
     zip.ZipFileName = archive;
@@ -228,7 +232,8 @@ void TBackup::DoAdd(const QStringList &specs)
     zip.FSpecArgs = specs;
     const int addErrors = zip.Add();
     int testErrors = 0;
-    if (Test) {
+    // Where nothing was found no archive exists that could be tested.
+    if (Test && !zip.NothingFound()) {
         Raise(bkTestStart, zip.ZipFileName);
         FState = bsTesting;
         try {
@@ -239,12 +244,32 @@ void TBackup::DoAdd(const QStringList &specs)
         }
         FState = bsIdle;
     }
+    FTestFailed = testErrors > 0;
     FSucceeded = addErrors == 0 && testErrors == 0 && !FCancelled && !zip.Cancelled();
-    // Sources are deleted only once the whole archive is written (and tested): a failure later in the operation
-    // must never have cost the originals.
-    if (MoveFiles && FSucceeded)
-        zip.DeleteStoredFiles();
     Raise(bkEnd);
+}
+
+bool TBackup::ArchiveWritten() const
+{
+    return FZipMaster->Written();
+}
+
+bool TBackup::NothingToBackUp() const
+{
+    return FZipMaster->NothingFound();
+}
+
+int TBackup::DeleteMovedFiles()
+{
+    // Only a whole archive, tested where the set tests, may cost the originals.
+    if (!MoveFiles || !FSucceeded)
+        return 0;
+    return FZipMaster->DeleteStoredFiles();
+}
+
+bool TBackup::ArchiveReadable(const QString &path)
+{
+    return TZipMaster::CanRead(path);
 }
 
 void TBackup::Progress(int kind, const QString &name, qint64 number)
@@ -268,9 +293,9 @@ void TBackup::Progress(int kind, const QString &name, qint64 number)
         break;
     case TZipProgressKind::EndOfBatch:
         if (FState == bsZipping) {
+            // The component announces every copy into place (NewExtra); without one nothing was copied.
             Raise(bkCompressEnd);
-            FState = bsCopying;
-            Raise(bkCopyStart, FZipMaster->ZipFileName);
+            FState = bsIdle;
         } else if (FState == bsCopying) {
             Raise(bkCopyEnd);
         } else if (FState == bsTesting) {

@@ -78,6 +78,20 @@ public:
     qint64 BatchDone() const { return FBatchDone; }
     // The last operation wrote a complete archive (and, with Test, tested it) without any error or cancel.
     bool Succeeded() const { return FSucceeded; }
+    // The last operation put a complete archive in place (single files may have been left out with a warning).
+    bool ArchiveWritten() const;
+    // The last operation found nothing to put into a new archive and wrote none.
+    bool NothingToBackUp() const;
+    // The test after the last operation found an error.
+    bool TestFailed() const { return FTestFailed; }
+    // The last operation was a spanned one whose overwrite question was declined: nothing was done.
+    bool Declined() const { return FDeclined; }
+    // With MoveFiles: deletes the source files the last operation stored, if it succeeded. The caller calls this
+    // once the archive is safely at its final place; the engine itself never deletes a source. Returns the number of
+    // files that could not be deleted.
+    int DeleteMovedFiles();
+    // Whether an existing archive can be opened and its directory read.
+    static bool ArchiveReadable(const QString &path);
 
     TBackupEvent OnBackupEvent;
     TBackupMessageEvent OnMessage;
@@ -111,6 +125,8 @@ private:
     bool FBusy = false;
     const TDriveTypes *FDrives = nullptr;
     bool FSucceeded = false;
+    bool FTestFailed = false;
+    bool FDeclined = false;
     TBackupState FState = bsIdle;
     qint64 FFileNumber = 0;
     qint64 FTotalFiles = 0;

@@ -229,45 +229,10 @@ void TBackupRun::Steps()
     FBackup->SetCompression(set.Compression());
     FBackup->Trace = set.LogDetail() == 3;
 
-    if (ftp) {
-        // Without a temporary directory the working file goes to the system's one.
-        const QString tempDir = set.TempDir();
-        FBackup->SetDestDir(tempDir.isEmpty() ? QDir::tempPath() : tempDir);
-        // A working file left by a failed transfer is replaced, never added to.
-        const QString working = FBackup->DestDir() + u'/' + WorkingFileName;
-        if (QFileInfo::exists(working) && !QFile::remove(working))
-            throw EQuarvoError(QStringLiteral("Die Arbeitsdatei \"%1\" kann nicht ersetzt werden.")
-                                   .arg(QDir::toNativeSeparators(working)));
-        // The working archive holds the user's files and is readable by the user alone; the archive written over
-        // this empty file keeps its rights.
-        QFile placeholder(working);
-        if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                             QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            placeholder.close();
-        FBackup->ZipNew(WorkingFileName);
-        FRemote->Upload(set, FView, working);
-    } else {
-        FBackup->SetDestDir(destDir);
-        const TBackupNaming naming(set);
-        if (set.Span())
-            FBackup->ZipSpan(naming.SpanName(), set.SpanErase());
-        else if (set.UseOldBackup()) {
-            const QString name = naming.NextUpdateName();
-            // An update that did not put its archive in place leaves the series as it was before the rotation.
-            try {
-                FBackup->ZipUpdate(name, naming.ParkedName());
-            } catch (...) {
-                naming.RepairParkedArchive();
-                throw;
-            }
-            naming.RepairParkedArchive();
-            RequireArchive(destDir, name);
-        } else {
-            const QString name = naming.NextBackupName();
-            FBackup->ZipNew(name);
-            RequireArchive(destDir, name);
-        }
-    }
+    if (ftp)
+        WriteToServer(set);
+    else
+        WriteToDestination(set);
 
     const TDateTime now = FClock ? FClock->Now() : TSystemClock().Now();
     if (!FBackup->Cancelled())
@@ -285,15 +250,128 @@ void TBackupRun::Steps()
     }
 }
 
-// A run that could not put any archive in place (a full or refused destination) is a failed run, not a backup
-// with warnings: otherwise it would count as the set's last backup and the next scheduled one would wait a whole
-// interval. A cancelled run has its own ending.
-void TBackupRun::RequireArchive(const QString &destDir, const QString &name) const
+// The archive's way to its final place. Whatever may cost data (deleting the sources, uploading, rotating the
+// server's series, storing LASTBACKUP) waits for ArchiveReady; the sources go last, once the archive is there.
+void TBackupRun::WriteToDestination(TCustomBackupFile &set)
 {
-    if (FBackup->Cancelled() || QFileInfo::exists(destDir + u'/' + name))
+    const QString destDir = set.DestDir();
+    FBackup->SetDestDir(destDir);
+    const TBackupNaming naming(set);
+    QString name;
+    if (set.Span()) {
+        name = naming.SpanName();
+        FBackup->ZipSpan(name, set.SpanErase());
+    } else if (set.UseOldBackup()) {
+        name = naming.NextUpdateName();
+        UpdateOldest(naming, name);
+    } else {
+        name = naming.NextBackupName();
+        FBackup->ZipNew(name);
+    }
+    if (ArchiveReady(FBackup->DestDir() + u'/' + name))
+        DeleteMovedSources();
+}
+
+// The oldest archive is updated under the newest number. One that cannot be read is set aside, kept as
+// "<name>.defekt", and a complete new archive takes its place, so the series goes on.
+void TBackupRun::UpdateOldest(const TBackupNaming &naming, const QString &name)
+{
+    QString base = naming.ParkedName();
+    const QString basePath = FBackup->DestDir() + u'/' + (base.isEmpty() ? name : base);
+    if (QFileInfo::exists(basePath) && !TBackup::ArchiveReadable(basePath)) {
+        const QString shown = QDir::toNativeSeparators(naming.BackupName(0));
+        const QString kept = naming.BackupName(0) + QStringLiteral(".defekt");
+        QFile::remove(kept);
+        if (!QFile::rename(basePath, kept))
+            throw EQuarvoError(
+                QStringLiteral("Die beschädigte Sicherung \"%1\" kann nicht beiseite gelegt werden.").arg(shown));
+        Warn(
+            QStringLiteral("Die älteste Sicherung \"%1\" ist beschädigt und kann nicht aktualisiert werden. Sie "
+                           "bleibt als \"%2\" erhalten; stattdessen wird eine vollständige neue Sicherung geschrieben.")
+                .arg(shown, QDir::toNativeSeparators(kept)));
+        base.clear();
+    }
+    // An update that did not put its archive in place leaves the series as it was before the rotation.
+    try {
+        FBackup->ZipUpdate(name, base);
+    } catch (...) {
+        naming.RepairParkedArchive();
+        throw;
+    }
+    naming.RepairParkedArchive();
+}
+
+// The working archive goes to the server only when it is complete and tested; when the remote leg fails it stays in
+// the temporary directory (the next run replaces it) and the sources stay too.
+void TBackupRun::WriteToServer(TCustomBackupFile &set)
+{
+    // Without a temporary directory the working file goes to the system's one.
+    const QString tempDir = set.TempDir();
+    FBackup->SetDestDir(tempDir.isEmpty() ? QDir::tempPath() : tempDir);
+    // A working file left by a failed transfer is replaced, never added to.
+    const QString working = FBackup->DestDir() + u'/' + WorkingFileName;
+    const QString shown = QDir::toNativeSeparators(working);
+    if (QFileInfo::exists(working) && !QFile::remove(working))
+        throw EQuarvoError(QStringLiteral("Die Arbeitsdatei \"%1\" kann nicht ersetzt werden.").arg(shown));
+    // The working archive holds the user's files and is readable by the user alone; the archive written over
+    // this empty file keeps its rights.
+    QFile placeholder(working);
+    if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        placeholder.close();
+    FBackup->ZipNew(WorkingFileName);
+    bool ready = false;
+    try {
+        ready = ArchiveReady(working);
+    } catch (...) {
+        QFile::remove(working);
+        throw;
+    }
+    if (!ready) {
+        QFile::remove(working);
         return;
-    throw EQuarvoError(QStringLiteral("Die Sicherungsdatei \"%1\" konnte nicht geschrieben werden.")
-                           .arg(QDir::toNativeSeparators(destDir + u'/' + name)));
+    }
+    try {
+        FRemote->Upload(set, FView, working);
+    } catch (const EQuarvoError &e) {
+        const QString kept =
+            QStringLiteral("Die Sicherung wurde nicht übertragen; sie liegt weiterhin in \"%1\".").arg(shown);
+        FLog->AddHeaderLine(0, Stamp() + e.Message());
+        FLog->AddHeaderLine(0, Stamp() + kept);
+        FView.AddMessage(skWarning, kept);
+        throw EQuarvoError(e.Message() + u' ' + kept);
+    }
+    DeleteMovedSources();
+}
+
+// The one check between writing an archive and relying on it. True when a complete archive, tested where the set
+// tests, lies at path. False when the run has nothing to put there: it was cancelled, the user declined to overwrite
+// a spanned archive, or nothing was found to back up (a warning of the component, not a failure). Otherwise the run
+// fails: an archive that could not be put in place (a full or refused destination) or failed its test must not count
+// as the set's last backup, or the next scheduled one would wait a whole interval.
+bool TBackupRun::ArchiveReady(const QString &path) const
+{
+    if (FBackup->Cancelled() || FBackup->Declined() || FBackup->NothingToBackUp())
+        return false;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!FBackup->ArchiveWritten() || !QFileInfo(path).isFile())
+        throw EQuarvoError(QStringLiteral("Die Sicherungsdatei \"%1\" konnte nicht geschrieben werden.").arg(shown));
+    if (FBackup->TestFailed())
+        throw EQuarvoError(QStringLiteral("Die Sicherungsdatei \"%1\" hat den Test nicht bestanden.").arg(shown));
+    return true;
+}
+
+void TBackupRun::DeleteMovedSources()
+{
+    // A source that cannot be deleted arrives as a message of the component, and so as a warning.
+    FBackup->DeleteMovedFiles();
+}
+
+void TBackupRun::Warn(const QString &text)
+{
+    FBackupWarnings = true;
+    FLog->AddDetailLine(0, Stamp() + text);
+    FLog->AddHeaderLine(0, Stamp() + text);
+    FView.AddMessage(skWarning, text);
 }
 
 void TBackupRun::SetDriveTypes(const TDriveTypes *drives)

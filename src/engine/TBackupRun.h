@@ -14,6 +14,7 @@ class TUserPrompts;
 class TClock;
 class TRemoteCopy;
 class TDriveTypes;
+class TBackupNaming;
 
 // One backup run of the current set: collects the sources, writes the log, chooses the archive name, drives the
 // archive engine and reports everything through the view. Owns the archive engine and the log writer for the life of
@@ -67,7 +68,12 @@ public:
 private:
     void Steps();
     void SetProgress(int position);
-    void RequireArchive(const QString &destDir, const QString &name) const;
+    void WriteToDestination(TCustomBackupFile &set);
+    void UpdateOldest(const TBackupNaming &naming, const QString &name);
+    void WriteToServer(TCustomBackupFile &set);
+    bool ArchiveReady(const QString &path) const;
+    void DeleteMovedSources();
+    void Warn(const QString &text);
     int DestinationKind(const QString &directory) const;
     QString SetName() const;
     QString Stamp() const;

@@ -15,8 +15,8 @@ public:
     // Throws EQuarvoError when the server cannot be reached.
     virtual void TestConnection(TCustomBackupFile &set, TRunView &view) = 0;
 
-    // After the working archive is written: choose the remote name with the rotation of the series, upload the
-    // working file under it and delete the working file. Throws EQuarvoError on failure; the working file is deleted
-    // then too, and the connection closed, so that the next run starts clean.
+    // After the working archive is written and tested: choose the remote name with the rotation of the series, upload
+    // the working file under it and delete the working file. Throws EQuarvoError on failure, with the connection
+    // closed so that the next run starts clean; the working file then stays, since it may be the only copy.
     virtual void Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) = 0;
 };

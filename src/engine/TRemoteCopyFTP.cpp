@@ -102,9 +102,8 @@ void TRemoteCopyFTP::Upload(TCustomBackupFile &set, TRunView &view, const QStrin
         view.SetStatusText(QStringLiteral("FTP-Übertragung erfolgreich"));
         FClient.Disconnect();
     } catch (...) {
-        // The next run must be able to connect, and a working file of a failed run is worth nothing.
+        // The next run must be able to connect; the working file is the caller's to keep.
         DisconnectQuietly();
-        QFile::remove(workingFile);
         throw;
     }
     FStatus->CloseStatus();
@@ -139,7 +138,15 @@ void TRemoteCopyFTP::Transfer(const QString &workingFile, const QString &remoteN
         removePart();
         throw;
     }
-    FClient.RenameRemoteFile(partName, remoteName);
+    try {
+        FClient.RenameRemoteFile(partName, remoteName);
+    } catch (const EQuarvoError &e) {
+        // Some servers take STOR but refuse RNFR: the complete upload stays under its temporary name, where the
+        // user can still fetch it, but it is no archive of the series.
+        throw EQuarvoError(QStringLiteral("Der FTP-Server hat das Umbenennen von %1 in %2 abgelehnt (%3). Die "
+                                          "vollständig übertragene Datei bleibt als %1 auf dem Server.")
+                               .arg(partName, remoteName, e.Message()));
+    }
 }
 
 bool TRemoteCopyFTP::RemoteFileExists(const QString &name)

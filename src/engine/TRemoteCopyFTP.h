@@ -9,7 +9,7 @@ class TFTPStatusView;
 
 // The remote copy over the program's FTP client: a connection test before the sources are collected, then the upload
 // of the working archive under the next name of the set's series on the server, rotating the series there.
-// A failed leg leaves the client disconnected and the working file deleted. The upload goes to the final name
+// A failed leg leaves the client disconnected and the working file in place. The upload goes to the final name
 // followed by ".part" and is renamed only once it is complete, so a broken transfer never counts as an archive.
 class TRemoteCopyFTP final : public TRemoteCopy
 {

@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace EngineTest;
 
 namespace {
@@ -28,8 +31,32 @@ class TStatusRecorder final : public TRunView
 {
 public:
     QStringList Texts;
+    std::function<void()> OnCompressFile;
     void SetStatusText(const QString &text) override { Texts << text; }
+    void AddCompressFile(const QString &) override
+    {
+        if (OnCompressFile)
+            OnCompressFile();
+    }
 };
+
+bool UnzipTests(const QString &archive)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), QStringLiteral("-qq"), archive});
+    return unzip.waitForFinished(60000) && unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
+}
+
+QByteArray Noise(int size)
+{
+    QByteArray noise(size, '\0');
+    quint32 state = 4711;
+    for (char &c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    return noise;
+}
 
 QStringList RemoteNames(const QString &folder)
 {
@@ -75,6 +102,25 @@ protected:
         Record.SelectSet(QStringLiteral("Daten"));
         Record.SetFTPPassword(QStringLiteral("geheim"));
     }
+
+    // Serves the folder again, now with pyftpdlib's permission letters.
+    void RestartServer(const QString &permissions)
+    {
+        Server.reset();
+        Server = std::make_unique<QuarvoTest::PyFtpServer>(ServerRoot.path(), QStringLiteral("backup"),
+                                                           QStringLiteral("geheim"), permissions);
+        ASSERT_NE(Server->Port(), 0) << Server->Errors().toStdString();
+    }
+
+    QStringList ServerFiles() const
+    {
+        QStringList files;
+        for (const QString &name : RemoteNames(ServerRoot.path()))
+            files << name + u'=' + QString::fromLatin1(ReadFile(ServerRoot.filePath(name)));
+        return files;
+    }
+
+    QString LogText() const { return QString::fromLatin1(ReadFile(Dir.path() + QStringLiteral("/Backup_Daten.log"))); }
 
     void UploadRun(const QByteArray &content)
     {
@@ -159,7 +205,7 @@ TEST_F(RemoteCopyFTP, ASeriesLeftByAnInterruptedRunIsPutBackInOrder)
     }
 }
 
-TEST_F(RemoteCopyFTP, FailedLegDisconnectsAndDropsWorkingFile)
+TEST_F(RemoteCopyFTP, FailedLegDisconnectsAndKeepsTheWorkingFile)
 {
     Bind({QStringLiteral("FTPDirectory=gibt-es-nicht")});
     WriteFile(Working(), "Archiv");
@@ -172,7 +218,7 @@ TEST_F(RemoteCopyFTP, FailedLegDisconnectsAndDropsWorkingFile)
         EXPECT_EQ(e.Message(), QStringLiteral("No such file or directory."));
     }
     EXPECT_FALSE(Client.IsConnected());
-    EXPECT_FALSE(QFileInfo::exists(Working()));
+    EXPECT_EQ(ReadFile(Working()), QByteArray("Archiv"));
 
     // Then a wrong password: the server's own text.
     Bind({});
@@ -199,7 +245,7 @@ TEST_F(RemoteCopyFTP, CancelledUploadLeavesNothingOnTheServer)
     }
     EXPECT_EQ(RemoteNames(ServerRoot.path()), QStringList());
     EXPECT_FALSE(Client.IsConnected());
-    EXPECT_FALSE(QFileInfo::exists(Working()));
+    EXPECT_TRUE(QFileInfo::exists(Working()));
 }
 
 TEST_F(RemoteCopyFTP, IncompleteUploadNeverEntersTheSeries)
@@ -266,6 +312,144 @@ TEST_F(RemoteCopyFTP, WholeRunUploadsASoundArchive)
     ASSERT_TRUE(unzip.waitForFinished(60000));
     EXPECT_EQ(unzip.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(Working()));
+}
+
+// Delete after backup: the sources go only once the archive is complete on the server under its series name. A failed
+// remote leg keeps them, and keeps the tested working archive in the temporary directory, and says where it is.
+TEST_F(RemoteCopyFTP, AFailedUploadKeepsTheSourcesAndTheWorkingArchive)
+{
+    struct Case
+    {
+        const char *What;
+        QString Permissions;
+        bool Cancel;
+        QString Error;
+        QStringList OnServer; // names
+    };
+    const Case cases[] = {
+        {"STOR refused", QStringLiteral("elradfmMT"), false, QStringLiteral("Not enough privileges"), {}},
+        {"cancelled in the status window",
+         QStringLiteral("elradfmwMT"),
+         true,
+         QStringLiteral("Die FTP-Übertragung von B0000.zip wurde abgebrochen."),
+         {}},
+        // A server that takes STOR but refuses RNFR: the complete upload stays as ".part", outside the series.
+        {"RNFR refused",
+         QStringLiteral("elradmwMT"),
+         false,
+         QStringLiteral("Der FTP-Server hat das Umbenennen von B0000.zip.part in B0000.zip abgelehnt"),
+         {QStringLiteral("B0000.zip.part")}},
+    };
+    const QString source = Dir.path() + QStringLiteral("/Quelle/Daten.bin");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const QString &name : RemoteNames(ServerRoot.path()))
+            QFile::remove(ServerRoot.filePath(name));
+        QFile::remove(Working());
+        WriteFile(source, Noise(3 * 1024 * 1024));
+        RestartServer(c.Permissions);
+        Bind({QStringLiteral("MoveFiles=1")});
+        Client.OnWork = nullptr;
+        if (c.Cancel)
+            Client.OnWork = [this](TWorkMode mode, qint64) {
+                if (mode == wmWrite)
+                    Client.AbortTransfer();
+            };
+        TSilentPrompts prompts;
+        TBackupRun run(View, prompts);
+        run.SetRecord(&Record);
+        run.SetRemoteCopy(&Copy);
+        run.RunBackup(false);
+
+        EXPECT_TRUE(run.Failed());
+        EXPECT_TRUE(run.ErrorText().contains(c.Error)) << run.ErrorText().toStdString();
+        const QString kept = QStringLiteral("sie liegt weiterhin in \"%1\"").arg(Working());
+        EXPECT_TRUE(run.ErrorText().contains(kept)) << run.ErrorText().toStdString();
+        EXPECT_TRUE(LogText().contains(kept));
+        EXPECT_TRUE(LogText().contains(c.Error));
+        EXPECT_EQ(ReadFile(source), Noise(3 * 1024 * 1024));
+        ASSERT_TRUE(QFileInfo::exists(Working()));
+        EXPECT_TRUE(UnzipTests(Working()));
+        EXPECT_EQ(RemoteNames(ServerRoot.path()), c.OnServer);
+        for (const QString &name : c.OnServer)
+            EXPECT_EQ(QFileInfo(ServerRoot.filePath(name)).size(), QFileInfo(Working()).size());
+        EXPECT_THROW(Record.LastBackup(), EQuarvoError);
+        EXPECT_FALSE(Client.IsConnected());
+    }
+
+    // With the server open again the next run replaces the working file, uploads it and only then deletes.
+    for (const QString &name : RemoteNames(ServerRoot.path()))
+        QFile::remove(ServerRoot.filePath(name));
+    RestartServer(QStringLiteral("elradfmwMT"));
+    Bind({QStringLiteral("MoveFiles=1")});
+    Client.OnWork = nullptr;
+    TSilentPrompts prompts;
+    TBackupRun run(View, prompts);
+    run.SetRecord(&Record);
+    run.SetRemoteCopy(&Copy);
+    run.RunBackup(false);
+    EXPECT_FALSE(run.Failed()) << run.ErrorText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_FALSE(QFileInfo::exists(Working()));
+    EXPECT_EQ(RemoteNames(ServerRoot.path()), QStringList{QStringLiteral("B0000.zip")});
+    EXPECT_TRUE(UnzipTests(ServerRoot.filePath(QStringLiteral("B0000.zip"))));
+}
+
+// Without a complete, tested working archive nothing goes to the server and its series stays as it was.
+TEST_F(RemoteCopyFTP, ARunWithoutACompleteArchiveLeavesTheServerAlone)
+{
+    struct Case
+    {
+        const char *What;
+        std::function<void(TBackupRun &)> Prepare;
+        bool Failed;
+        bool LastBackup;
+    };
+    const QString source = Dir.path() + QStringLiteral("/Quelle/Daten.bin");
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const Case cases[] = {
+        // Delete after backup with nothing new: a warning, and the set counts as backed up.
+        {"nothing to back up", [&](TBackupRun &) { QFile::remove(source); }, false, true},
+        {"cancelled", [&](TBackupRun &run) { View.OnCompressFile = [&run] { run.ActionCancelBackupExecute(); }; },
+         false, false},
+        // A file-size limit plays the full temporary folder; the small log and settings writes still fit.
+        {"archive not written",
+         [&](TBackupRun &) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit tight = old;
+             tight.rlim_cur = 64 * 1024;
+             setrlimit(RLIMIT_FSIZE, &tight);
+         },
+         true, false},
+    };
+    const QStringList series{QStringLiteral("B0000.zip=alt 0"), QStringLiteral("B0001.zip=alt 1"),
+                             QStringLiteral("B0002.zip=alt 2")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const QString &file : series)
+            WriteFile(ServerRoot.filePath(file.section(u'=', 0, 0)), file.section(u'=', 1).toLatin1());
+        WriteFile(source, Noise(512 * 1024));
+        Bind({QStringLiteral("MoveFiles=1")});
+        View.OnCompressFile = nullptr;
+        TSilentPrompts prompts;
+        TBackupRun run(View, prompts);
+        run.SetRecord(&Record);
+        run.SetRemoteCopy(&Copy);
+        c.Prepare(run);
+        run.RunBackup(false);
+        setrlimit(RLIMIT_FSIZE, &old);
+
+        EXPECT_EQ(run.Failed(), c.Failed) << run.ErrorText().toStdString();
+        EXPECT_TRUE(run.BackupWarnings() || run.Failed());
+        EXPECT_EQ(ServerFiles(), series);
+        EXPECT_FALSE(QFileInfo::exists(Working()));
+        if (c.LastBackup)
+            EXPECT_NO_THROW(Record.LastBackup());
+        else
+            EXPECT_THROW(Record.LastBackup(), EQuarvoError);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("Kopieren nach")));
+    }
 }
 
 } // namespace

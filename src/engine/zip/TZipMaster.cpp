@@ -459,6 +459,8 @@ void TZipMaster::SetSpanMedium(std::shared_ptr<TZipSpanMedium> medium)
 int TZipMaster::Add()
 {
     FCancelled = false;
+    FWritten = false;
+    FNothingFound = false;
     FStoredFiles.clear();
     TImpl &d = *FImpl;
     d.Errors = 0;
@@ -543,6 +545,7 @@ int TZipMaster::Add()
     if (ok && files.isEmpty() && !update) {
         // libzip writes no archive without entries; say so instead of failing at the copy.
         ok = false;
+        FNothingFound = true;
         d.Message(zmNoFiles, QStringLiteral("Keine Dateien zum Komprimieren gefunden: %1").arg(ZipFileName));
         OnProgress(TZipProgressKind::TotalFiles2Process, QString(), 0);
         OnProgress(TZipProgressKind::TotalSize2Process, QString(), 0);
@@ -580,6 +583,7 @@ int TZipMaster::Add()
             d.SpannedFor = ZipFileName;
         }
     }
+    FWritten = ok;
     OnProgress(TZipProgressKind::EndOfBatch, QString(), 0);
 
     if (ok && (AddOptions & AddMove) != 0)
@@ -649,6 +653,16 @@ int TZipMaster::DeleteStoredFiles()
     }
     FStoredFiles.clear();
     return failures;
+}
+
+bool TZipMaster::CanRead(const QString &path)
+{
+    int openError = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError);
+    if (archive == nullptr)
+        return false;
+    zip_discard(archive);
+    return true;
 }
 
 int TZipMaster::DllVersion()

@@ -101,6 +101,10 @@ public:
     // Ends the current operation early; it reports zmCancelled. Safe to call from a progress or message handler.
     void Cancel();
     bool Cancelled() const { return FCancelled; }
+    // The last Add put a complete archive at ZipFileName.
+    bool Written() const { return FWritten; }
+    // The last Add found no file to put into a new archive, and so wrote none.
+    bool NothingFound() const { return FNothingFound; }
 
     // With AddMove: the source files that the last Add stored unchanged. The caller deletes them (DeleteStoredFiles)
     // once it knows the archive is complete and tested; the component never deletes on its own during Add.
@@ -110,11 +114,15 @@ public:
 
     // libzip's version as an integer: major * 10000 + minor * 100 + micro (1.7.3 gives 10703).
     static int DllVersion();
+    // Whether an existing archive can be opened and its directory read (a damaged or truncated one cannot).
+    static bool CanRead(const QString &path);
 
 private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
     bool FCancelled = false;
+    bool FWritten = false;
+    bool FNothingFound = false;
     QStringList FStoredFiles;
     friend class TImpl;
 };

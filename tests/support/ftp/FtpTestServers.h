@@ -56,12 +56,14 @@ inline void StopProcess(QProcess &process)
 class PyFtpServer
 {
 public:
-    // Serves root to the account user / password. Port() is 0 when the server did not come up.
+    // Serves root to the account user / password with pyftpdlib's permission letters (all by default; without
+    // "w" STOR is refused, without "f" RNFR). Port() is 0 when the server did not come up.
     PyFtpServer(const QString &root, const QString &user = QStringLiteral("backup"),
-                const QString &password = QStringLiteral("geheim"))
+                const QString &password = QStringLiteral("geheim"),
+                const QString &permissions = QStringLiteral("elradfmwMT"))
     {
-        FPort = StartPortPrinter(
-            FProcess, {SourcePath(QStringLiteral("tests/support/ftp/pyftpd_server.py")), root, user, password});
+        FPort = StartPortPrinter(FProcess, {SourcePath(QStringLiteral("tests/support/ftp/pyftpd_server.py")), root,
+                                            user, password, permissions});
     }
     ~PyFtpServer() { StopProcess(FProcess); }
     PyFtpServer(const PyFtpServer &) = delete;

@@ -1,6 +1,8 @@
 """Real FTP server for the tests: pyftpdlib on 127.0.0.1, a free port, one account.
 
-Usage: pyftpd_server.py ROOT USER PASSWORD
+Usage: pyftpd_server.py ROOT USER PASSWORD [PERMISSIONS]
+PERMISSIONS are pyftpdlib's letters (default "elradfmwMT": everything); leave out "w" to refuse STOR, "f" to refuse
+RNFR.
 Prints "PORT <n>" once it listens. Ends when its standard input closes, on SIGTERM, or after 300 seconds.
 """
 import logging
@@ -15,9 +17,10 @@ from pyftpdlib.servers import FTPServer
 
 def main():
     root, user, password = sys.argv[1:4]
+    permissions = sys.argv[4] if len(sys.argv) > 4 else "elradfmwMT"
     logging.basicConfig(level=logging.ERROR)
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    authorizer.add_user(user, password, root, perm=permissions)
 
     class Handler(FTPHandler):
         pass
