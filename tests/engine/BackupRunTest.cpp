@@ -46,11 +46,14 @@ public:
     QString TrayTip;
     bool AutoBackupOn = false;
     std::function<void(const QString &path)> OnCompressFile;
+    std::function<void(const QString &row)> OnRow;
 
     void ClearMessages() override { Rows.clear(); }
     void AddMessage(int kind, const QString &text) override
     {
         Rows.append(QStringLiteral("%1|%2").arg(kind).arg(text));
+        if (OnRow)
+            OnRow(Rows.last());
     }
     void AddCompressFile(const QString &path) override
     {
@@ -438,6 +441,99 @@ TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
     EXPECT_FALSE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/Zahlen.txt")));
     EXPECT_TRUE(QFileInfo::exists(Ini()));
     EXPECT_EQ(Record.LastBackup(), Clock.Value);
+}
+
+// Delete after backup with nothing new is a warning of the component: the set counts as backed up, automatic backups
+// stay on, and the log shows no copy that never happened.
+TEST_F(BackupRun, DeleteAfterBackupWithNothingNewEndsWithWarnings)
+{
+    QDir(Src()).removeRecursively();
+    QDir().mkpath(Src());
+    Bind({QStringLiteral("MoveFiles=1")});
+    View.AutoBackupOn = true;
+    Run->RunBackup(true);
+    EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
+    EXPECT_TRUE(Run->BackupWarnings());
+    EXPECT_EQ(Prompts.Texts, QStringList());
+    EXPECT_TRUE(View.AutoBackupOn);
+    EXPECT_EQ(Record.LastBackup(), Clock.Value);
+    EXPECT_EQ(View.Rows.last(), QStringLiteral("10|Backup mit Warnungen oder Fehlern beendet"));
+    const QStringList log = LogLines();
+    EXPECT_FALSE(log.filter(QStringLiteral("Keine Dateien zum Komprimieren gefunden")).isEmpty()) << Text(log);
+    EXPECT_TRUE(log.filter(QStringLiteral("Kopieren nach")).isEmpty()) << Text(log);
+    EXPECT_TRUE(log.filter(QStringLiteral("konnte nicht geschrieben werden")).isEmpty()) << Text(log);
+    EXPECT_EQ(Names(Dest()), QStringList());
+}
+
+// The sources are deleted only on the strength of a test that passed: an archive damaged as its test starts keeps
+// every source, fails the run and does not count as the last backup.
+TEST_F(BackupRun, DeleteAfterBackupKeepsTheSourcesWhenTheTestFails)
+{
+    Bind({QStringLiteral("MoveFiles=1"), QStringLiteral("Test=1")});
+    const QString archive = Dest() + QStringLiteral("/B0000.zip");
+    View.OnRow = [&](const QString &row) {
+        if (row != QStringLiteral("1|Test der Zipdatei"))
+            return;
+        QByteArray bytes = ReadFile(archive);
+        for (qsizetype i = bytes.size() / 3; i < bytes.size() / 3 + 16; ++i)
+            bytes[i] = char(~bytes[i]);
+        WriteFile(archive, bytes);
+    };
+    Run->RunBackup(false);
+    EXPECT_TRUE(Run->Failed());
+    EXPECT_TRUE(Run->ErrorText().contains(QStringLiteral("hat den Test nicht bestanden"))) << Run->ErrorText().toStdString();
+    EXPECT_EQ(ReadFile(Src() + QStringLiteral("/Brief.txt")), QByteArray("Grüße\n"));
+    EXPECT_EQ(ReadFile(Src() + QStringLiteral("/Übersicht/Zahlen.txt")), QByteArray(20000, '7'));
+    EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/.versteckt")));
+    EXPECT_THROW(Record.LastBackup(), EQuarvoError);
+
+    // Undamaged, the same set deletes them once the archive passed.
+    View.OnRow = nullptr;
+    Run->RunBackup(false);
+    EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Src() + QStringLiteral("/Brief.txt")));
+    EXPECT_TRUE(ArchiveIsSound(Dest() + QStringLiteral("/B0001.zip")));
+}
+
+// An update series whose oldest archive cannot be read goes on: the damaged file is kept beside the series as
+// "<name>.defekt" and a complete new archive takes its place; the warning names the damaged file.
+TEST_F(BackupRun, ADamagedOldestArchiveIsSetAsideAndTheSeriesGoesOn)
+{
+    Bind({QStringLiteral("UseOldBackup=1"), QStringLiteral("MAXCOUNT=2")});
+    Run->RunBackup(false);
+    Run->RunBackup(false);
+    const QString oldest = Dest() + QStringLiteral("/B0000.zip");
+    const QString newest = Dest() + QStringLiteral("/B0001.zip");
+    const QByteArray damaged = ReadFile(oldest).left(200);
+    WriteFile(oldest, damaged);
+    const QByteArray second = ReadFile(newest);
+
+    Clock.Value += 1;
+    WriteFile(Src() + QStringLiteral("/Neu.txt"), "neu");
+    Run->RunBackup(false);
+    EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
+    EXPECT_TRUE(Run->BackupWarnings());
+    EXPECT_EQ(Record.LastBackup(), Clock.Value);
+    EXPECT_EQ(ReadFile(oldest + QStringLiteral(".defekt")), damaged);
+    EXPECT_EQ(ReadFile(oldest), second);
+    ASSERT_TRUE(ArchiveIsSound(newest));
+    const QString src = Src().mid(1);
+    EXPECT_EQ(Text(ArchiveEntries(newest)),
+              Text(QStringList{Ini().mid(1), src + QStringLiteral("/Brief.txt"), src + QStringLiteral("/Neu.txt"),
+                               src + QStringLiteral("/Übersicht/.versteckt"),
+                               src + QStringLiteral("/Übersicht/Zahlen.txt")}));
+    const QString warning = QStringLiteral("Die älteste Sicherung \"%1\" ist beschädigt").arg(oldest);
+    EXPECT_FALSE(View.Rows.filter(warning).isEmpty()) << Text(View.Rows);
+    EXPECT_FALSE(LogLines().filter(warning).isEmpty());
+
+    // The next run updates the next oldest as usual.
+    Clock.Value += 1;
+    Run->RunBackup(false);
+    EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
+    EXPECT_FALSE(Run->BackupWarnings());
+    EXPECT_TRUE(ArchiveIsSound(oldest));
+    EXPECT_TRUE(ArchiveIsSound(newest));
+    EXPECT_TRUE(ArchiveEntries(newest).contains(src + QStringLiteral("/Neu.txt")));
 }
 
 class TRecordingRemote final : public TRemoteCopy
