@@ -481,7 +481,8 @@ TEST_F(BackupRun, DeleteAfterBackupKeepsTheSourcesWhenTheTestFails)
     };
     Run->RunBackup(false);
     EXPECT_TRUE(Run->Failed());
-    EXPECT_TRUE(Run->ErrorText().contains(QStringLiteral("hat den Test nicht bestanden"))) << Run->ErrorText().toStdString();
+    EXPECT_TRUE(Run->ErrorText().contains(QStringLiteral("hat den Test nicht bestanden")))
+        << Run->ErrorText().toStdString();
     EXPECT_EQ(ReadFile(Src() + QStringLiteral("/Brief.txt")), QByteArray("Grüße\n"));
     EXPECT_EQ(ReadFile(Src() + QStringLiteral("/Übersicht/Zahlen.txt")), QByteArray(20000, '7'));
     EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/.versteckt")));

@@ -77,6 +77,7 @@ TEST_F(ZipAppenderTest, AReplacementThatCannotBeReadKeepsTheOlderEntry)
     EXPECT_EQ(Observer.FailedNames, QStringList{gone.EntryName});
 
     ExpectReadersAccept(work);
+    ExpectNoStaleBytes(work);
     EXPECT_EQ(Entries(work).size(), 3);
     EXPECT_EQ(Extract(work, Name(QStringLiteral("a.txt"))), Text(500, QStringLiteral("alt")));
     EXPECT_EQ(Extract(work, Name(QStringLiteral("b.txt"))), Text(500, QStringLiteral("bleibt")));

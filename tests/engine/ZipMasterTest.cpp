@@ -226,6 +226,7 @@ TEST_F(ZipMasterTest, UpdateReplacesNewerAddsNewAndCopiesTheRest)
         compressed.sort();
         EXPECT_EQ(compressed, (QStringList{Src(QStringLiteral("brief.txt")), Src(QStringLiteral("neu.txt"))}));
         ExpectReadersAccept(Zip.ZipFileName, password);
+        ExpectNoStaleBytes(Zip.ZipFileName);
         EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("brief.txt")), password),
                   Text(10, QStringLiteral("neuer Brief")));
         EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("neu.txt")), password), QByteArray("ganz neu"));
@@ -241,7 +242,7 @@ TEST_F(ZipMasterTest, UpdateReplacesNewerAddsNewAndCopiesTheRest)
     }
 }
 
-TEST_F(ZipMasterTest, AnUpdateAppendsWhatChangedAndWritesTheArchiveWholeOnceTooMuchIsUnused)
+TEST_F(ZipMasterTest, AnUpdateAppendsWhatChangedAndLeavesNoStaleBytes)
 {
     // Small files come encrypted from the workers, a large one is encrypted as it is appended.
     const QString large = Src(QStringLiteral("groß.dat"));
@@ -256,26 +257,23 @@ TEST_F(ZipMasterTest, AnUpdateAppendsWhatChangedAndWritesTheArchiveWholeOnceTooM
         const qint64 whole = QFileInfo(Zip.ZipFileName).size();
         Zip.AddOptions |= AddUpdate;
 
-        // The changed file's new entry follows the old entries; its old bytes stay behind unused.
-        WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(300000, 21), 1700000100);
-        WriteFile(large, Text(400000, QStringLiteral("größer")), 1700000100);
-        ASSERT_EQ(Zip.Add(), 0);
-        const qint64 appended = QFileInfo(Zip.ZipFileName).size();
-        EXPECT_GT(appended, whole + 250000);
-        ExpectReadersAccept(Zip.ZipFileName, password);
-        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ohne_punkt")), password), Noise(300000, 21));
-        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("groß.dat")), password),
-                  Text(400000, QStringLiteral("größer")));
-        EXPECT_EQ(Names().size(), 6);
-        EXPECT_EQ(Zip.Test(), 0);
-
-        // Another change would leave more than a fifth unused: the archive is written whole again.
-        WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(300000, 22), 1700000200);
-        ASSERT_EQ(Zip.Add(), 0);
-        EXPECT_LT(QFileInfo(Zip.ZipFileName).size(), whole + 50000);
-        ExpectReadersAccept(Zip.ZipFileName, password);
-        EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ohne_punkt")), password), Noise(300000, 22));
-        EXPECT_EQ(Zip.Test(), 0);
+        // The changed files' new entries follow the kept ones; the replaced entries' bytes are gone, so every
+        // reader, 7-Zip too, sees each name once.
+        for (int round = 1; round <= 2; ++round) {
+            WriteFile(Src(QStringLiteral("ohne_punkt")), Noise(300000, 20 + round), 1700000000 + 100 * round);
+            if (round == 1)
+                WriteFile(large, Text(400000, QStringLiteral("größer")), 1700000100);
+            ASSERT_EQ(Zip.Add(), 0);
+            EXPECT_LT(QFileInfo(Zip.ZipFileName).size(), whole + 50000);
+            ExpectReadersAccept(Zip.ZipFileName, password);
+            ExpectNoStaleBytes(Zip.ZipFileName);
+            EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("ohne_punkt")), password),
+                      Noise(300000, 20 + round));
+            EXPECT_EQ(Extract(Zip.ZipFileName, Entry(QStringLiteral("groß.dat")), password),
+                      Text(400000, QStringLiteral("größer")));
+            EXPECT_EQ(Names().size(), 6);
+            EXPECT_EQ(Zip.Test(), 0);
+        }
         QFile::remove(large);
     }
 }
@@ -295,7 +293,9 @@ TEST_F(ZipMasterTest, AnUpdateThatCannotBeWrittenLeavesTheArchiveAsItWas)
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    for (const rlim_t limit : {rlim_t(before.size() / 2), rlim_t(before.size() + 1000000)}) {
+    // The updated archive is as large as the old one (the replaced entry's bytes do not stay): a limit just below
+    // lets the old entries through and stops the update at its end.
+    for (const rlim_t limit : {rlim_t(before.size() / 2), rlim_t(before.size() - 10)}) {
         SCOPED_TRACE(limit);
         Rec.Messages.clear();
         rlimit small = saved;

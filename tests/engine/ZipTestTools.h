@@ -87,6 +87,40 @@ inline void ExpectReadersAccept(const QString &archive, const QString &password 
     EXPECT_EQ(p.Exit, 0) << "python: " << p.Output.toStdString();
 }
 
+// Every byte from the start to the directory belongs to a listed entry, one after the other (Python's zipfile reads
+// the local headers), and 7-Zip lists exactly the entries the directory lists, nothing before or between them.
+inline void ExpectNoStaleBytes(const QString &archive)
+{
+    const TRun p = Run(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import struct, sys, zipfile\n"
+                        "z = zipfile.ZipFile(sys.argv[1])\n"
+                        "f = open(sys.argv[1], 'rb')\n"
+                        "at = 0\n"
+                        "for i in sorted(z.infolist(), key=lambda i: i.header_offset):\n"
+                        "    if i.header_offset != at: print(f'{at}..{i.header_offset} unlisted before {i.filename}')\n"
+                        "    f.seek(i.header_offset)\n"
+                        "    h = f.read(30)\n"
+                        "    at = i.header_offset + 30 + struct.unpack('<H', h[26:28])[0] + "
+                        "struct.unpack('<H', h[28:30])[0] + i.compress_size\n"
+                        "    if i.flag_bits & 8:\n"
+                        "        f.seek(at)\n"
+                        "        at += 16 if f.read(4) == b'PK\\x07\\x08' else 12\n"
+                        "if at != z.start_dir: print(f'{at}..{z.start_dir} unlisted before the directory')\n"
+                        "print(len(z.infolist()))\n"),
+         archive});
+    const QStringList lines = p.Output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(p.Exit, 0) << p.Output.toStdString();
+    ASSERT_EQ(lines.size(), 1) << p.Output.toStdString();
+    const TRun s = Run(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
+    EXPECT_EQ(s.Exit, 0) << s.Output.toStdString();
+    // The archive itself is the first "Path = " of the listing.
+    EXPECT_EQ(s.Output.count(QStringLiteral("\nPath = ")) - 1, lines.first().toInt()) << s.Output.toStdString();
+    EXPECT_FALSE(s.Output.contains(QStringLiteral("Embedded Stub Size"))) << s.Output.toStdString();
+    EXPECT_FALSE(s.Output.contains(QStringLiteral("Warning"))) << s.Output.toStdString();
+}
+
 // One line per entry from Python's zipfile: "name|method|encrypted|crc|compressed size".
 inline QStringList Entries(const QString &archive)
 {

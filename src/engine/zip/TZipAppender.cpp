@@ -34,6 +34,34 @@ void Put32(QByteArray &out, quint32 value)
     Put16(out, static_cast<quint16>(value >> 16));
 }
 
+// A directory record as stored, pointing at its entry's new place.
+QByteArray MovedRecord(const TZipDirectory::TRecord &record, qint64 offset)
+{
+    constexpr qsizetype OffsetField = 42;
+    QByteArray bytes = record.Bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes[OffsetField + i] = static_cast<char>((static_cast<quint64>(offset) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// Where an entry of the archive open as fd ends: after its data and its data descriptor, if it has one. -1 when its
+// local header cannot be read.
+qint64 EntryEnd(int fd, const TZipDirectory::TRecord &record)
+{
+    constexpr quint32 DescriptorSignature = 0x08074b50;
+    const qint64 data = TZipDirectory::DataOffset(fd, record);
+    if (data < 0)
+        return -1;
+    const qint64 end = data + record.CompSize;
+    if ((record.Flags & 0x0008) == 0)
+        return end;
+    unsigned char signature[4] = {};
+    if (::pread(fd, signature, sizeof signature, end) != static_cast<ssize_t>(sizeof signature))
+        return -1;
+    const quint32 value = signature[0] | (signature[1] << 8) | (signature[2] << 16) | (quint32(signature[3]) << 24);
+    return end + (value == DescriptorSignature ? 16 : 12);
+}
+
 } // namespace
 
 TZipAppender::TZipAppender(TZipSourceObserver &observer)
@@ -124,43 +152,104 @@ bool TZipAppender::WriteAll(const char *data, qint64 length)
 
 void TZipAppender::CopyKept()
 {
+    FCopied = CopyRange(0, FDirectory->DirectoryOffset(), FCopyError);
+}
+
+bool TZipAppender::CopyRange(qint64 from, qint64 length, QString &error)
+{
     // In the kernel where it can (no trip through this process), in steps that leave room to stop.
     constexpr qint64 Step = 32 * 1024 * 1024;
-    const qint64 length = FDirectory->DirectoryOffset();
-    loff_t in = 0;
+    const qint64 stop = from + length;
+    loff_t in = from;
     bool kernel = true;
     QByteArray buffer;
-    while (in < length && !FStop) {
-        const qint64 want = std::min(Step, length - in);
+    while (in < stop && !FStop) {
+        const qint64 want = std::min(Step, stop - in);
         if (kernel) {
             const ssize_t n = ::copy_file_range(FFrom, &in, FTo, nullptr, static_cast<std::size_t>(want), 0);
             if (n > 0 || (n < 0 && errno == EINTR))
                 continue;
             if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
-                FCopyError = QString::fromLocal8Bit(std::strerror(errno));
-                return;
+                error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
             }
             kernel = false; // across file systems, or not offered: an ordinary copy
         }
         buffer.resize(static_cast<qsizetype>(std::min(want, Chunk)));
         const ssize_t got = ::pread(FFrom, buffer.data(), static_cast<std::size_t>(buffer.size()), in);
         if (got <= 0) {
-            FCopyError = got < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("Zipdatei zu kurz");
-            return;
+            error = got < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("Zipdatei zu kurz");
+            return false;
         }
         for (qint64 done = 0; done < got;) {
             const ssize_t n = ::write(FTo, buffer.constData() + done, static_cast<std::size_t>(got - done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                FCopyError = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
-                return;
+                error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+                return false;
             }
             done += n;
         }
         in += got;
     }
-    FCopied = in == length;
+    return in == stop;
+}
+
+bool TZipAppender::Compact(const std::vector<bool> &dropped)
+{
+    const std::vector<TZipDirectory::TRecord> &records = FDirectory->Records();
+    FOffsets.assign(records.size(), -1);
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&records](std::size_t a, std::size_t b) { return records[a].Offset < records[b].Offset; });
+    // The entries that lie end to end from the start, none of them replaced, stay where the copy put them.
+    qint64 cursor = 0;
+    std::size_t k = 0;
+    for (; k < order.size(); ++k) {
+        const TZipDirectory::TRecord &record = records[order[k]];
+        if (dropped[order[k]] || record.Offset != cursor)
+            break;
+        const qint64 end = EntryEnd(FFrom, record);
+        if (end < 0)
+            break;
+        FOffsets[order[k]] = cursor;
+        cursor = end;
+    }
+    if (k == order.size() && cursor == FDirectory->DirectoryOffset())
+        return true;
+    // Behind them the copy holds replaced entries or bytes no entry lists: the rest is copied anew, entry by entry,
+    // so that every byte before the directory belongs to a listed entry (other readers, 7-Zip among them, would
+    // otherwise show the stale bytes as entries of their own).
+    if (::ftruncate(FTo, cursor) != 0 || ::lseek(FTo, cursor, SEEK_SET) != cursor) {
+        FError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    FOffset = cursor;
+    for (; k < order.size(); ++k) {
+        if (!dropped[order[k]] && !MoveEntry(order[k]))
+            return false;
+    }
+    return true;
+}
+
+bool TZipAppender::MoveEntry(std::size_t index)
+{
+    const TZipDirectory::TRecord &record = FDirectory->Records()[index];
+    const qint64 end = EntryEnd(FFrom, record);
+    if (end < 0) {
+        FError =
+            QStringLiteral("Der Eintrag %1 der Zipdatei kann nicht gelesen werden").arg(QString::fromUtf8(record.Name));
+        return false;
+    }
+    const qint64 length = end - record.Offset;
+    if (!CopyRange(record.Offset, length, FError))
+        return false;
+    FOffsets[index] = FOffset;
+    FOffset += length;
+    return true;
 }
 
 bool TZipAppender::WaitForCopy()
@@ -298,6 +387,13 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
     if (!WaitForCopy())
         return false;
     const TZipDirectory &directory = *FDirectory;
+    std::vector<bool> dropped(directory.Records().size(), false);
+    for (const TItem &item : items) {
+        if (item.Replaces >= 0)
+            dropped[static_cast<std::size_t>(item.Replaces)] = true;
+    }
+    if (!Compact(dropped))
+        return false;
     std::vector<QByteArray> replaced(directory.Records().size());
     std::vector<QByteArray> added;
     for (const TItem &item : items) {
@@ -316,6 +412,9 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
             else
                 added.push_back(std::move(record));
         } else if (item.Replaces >= 0) {
+            // The older copy stays: its bytes, left out above, follow the entries written so far.
+            if (!MoveEntry(static_cast<std::size_t>(item.Replaces)))
+                return false;
             FKeptOlder.append(item.File.EntryName);
         }
         TZipPackedSource::ReportFinished(*packed, FObserver);
@@ -324,7 +423,7 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
 
     QByteArray listing;
     for (std::size_t i = 0; i < replaced.size(); ++i)
-        listing.append(replaced[i].isEmpty() ? directory.Records()[i].Bytes : replaced[i]);
+        listing.append(replaced[i].isEmpty() ? MovedRecord(directory.Records()[i], FOffsets[i]) : replaced[i]);
     for (const QByteArray &record : added)
         listing.append(record);
     const auto listingOffset = static_cast<quint32>(FOffset);

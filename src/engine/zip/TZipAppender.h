@@ -17,8 +17,9 @@ struct TZipPackedFile;
 
 // Writes a new archive, or an updated one without rewriting what stays: the old archive's entries are copied as one
 // block (in the kernel), the new and newer files' entries follow, then a directory that lists the kept entries and the
-// new ones. A replaced entry's old bytes stay behind as unused space until the archive is next written whole. The
-// entries come compressed (and, with a password, mostly encrypted) from the worker pool.
+// new ones. Where the block holds replaced entries (or bytes no entry lists), the entries behind the first of them are
+// copied again one by one, so no stale bytes stay between the entries. The entries come compressed (and, with a
+// password, mostly encrypted) from the worker pool.
 class TZipAppender
 {
 public:
@@ -58,6 +59,9 @@ public:
 
 private:
     void CopyKept();
+    bool CopyRange(qint64 from, qint64 length, QString &error);
+    bool Compact(const std::vector<bool> &dropped);
+    bool MoveEntry(std::size_t index);
     bool WaitForCopy();
     bool WriteAll(const char *data, qint64 length);
     bool WriteEntry(const QByteArray &password, const TItem &item, const TZipPackedFile &packed, QByteArray &record);
@@ -73,6 +77,7 @@ private:
     std::atomic<bool> FCopyEnded{false};
     QString FCopyError; // set by the copier, read once it has been joined
     qint64 FOffset = 0;
+    std::vector<qint64> FOffsets; // where each kept entry of the old archive lies in the new one
     QString FError;
     bool FCancelled = false;
     QStringList FKeptOlder;
