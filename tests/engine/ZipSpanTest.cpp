@@ -165,6 +165,51 @@ TEST_F(ZipSpanTest, RefusingTheNextMediumEndsWithAnError)
     EXPECT_TRUE(QDir(Zip.TempDir).isEmpty());
 }
 
+// The test after writing reads what lies on the medium: an erased or changed last volume fails it, whether the
+// archive went onto several media or fitted onto one.
+TEST_F(ZipSpanTest, TheTestReadsTheMediumNotTheCopy)
+{
+    struct Case
+    {
+        const char *What;
+        bool OneMedium;
+        std::function<void(const QString &volume)> Damage;
+    };
+    const Case cases[] = {
+        {"intact, several media", false, [](const QString &) {}},
+        {"erased, several media", false, [](const QString &volume) { QFile::remove(volume); }},
+        {"changed, several media", false,
+         [](const QString &volume) {
+             QFile file(volume);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(10);
+             file.write("X");
+         }},
+        {"intact, one medium", true, [](const QString &) {}},
+        {"changed, one medium", true,
+         [](const QString &volume) {
+             QFile file(volume);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(file.size() / 2);
+             const QByteArray byte = file.peek(1);
+             file.write(QByteArray(1, char(~byte.at(0))));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const char *folder : {"Laufwerk", "Regal"}) {
+            QDir(Root.filePath(QString::fromLatin1(folder))).removeRecursively();
+            QDir(Root.path()).mkpath(QString::fromLatin1(folder));
+        }
+        Zip.FSpecArgs = {c.OneMedium ? Src(QStringLiteral("Notizen.txt")) : Src(QStringLiteral("*.*"))};
+        Zip.AddOptions = AddDirNames | AddDiskSpan;
+        ASSERT_EQ(Zip.Add(), 0);
+        c.Damage(Zip.ZipFileName);
+        const bool intact = QString::fromLatin1(c.What).startsWith(QStringLiteral("intact"));
+        EXPECT_EQ(Zip.Test() == 0, intact);
+    }
+}
+
 } // namespace
 
 namespace {

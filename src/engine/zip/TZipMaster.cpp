@@ -13,6 +13,7 @@
 #include "engine/zip/TZipWorkFolder.h"
 #include "engine/zip/TZipWorkerPool.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,8 @@ public:
     std::unique_ptr<TZipWorkFolder> SpannedFolder;
     std::unique_ptr<QTemporaryFile> SpannedCopy;
     QString SpannedFor;
+    QByteArray SpannedHash;    // of the last volume as written
+    bool SpannedWhole = false; // the archive went onto one medium as an ordinary archive
 
     int Errors = 0;
     QStringList StoredPaths;
@@ -149,6 +152,7 @@ public:
     bool AppendToArchive(const QString &work, TPlan &plan, TZipAppender &appender);
     bool CopyToPlace(const QString &work);
     bool SpanToPlace(const QString &work);
+    bool MediumHoldsLastVolume() const;
 
 private:
     TZipMaster &FOwner;
@@ -442,7 +446,19 @@ bool TZipMaster::TImpl::SpanToPlace(const QString &work)
     };
     writer.OnError = [this](int code, const QString &text) { Message(FOwner.FCancelled ? zmCancelled : code, text); };
     writer.OnTrace = [this](const QString &text) { TraceLine(text); };
-    return writer.Write(work, FOwner.ZipFileName);
+    const bool ok = writer.Write(work, FOwner.ZipFileName);
+    SpannedHash = writer.LastVolumeHash();
+    SpannedWhole = writer.WrittenWhole();
+    return ok;
+}
+
+bool TZipMaster::TImpl::MediumHoldsLastVolume() const
+{
+    QFile volume(FOwner.ZipFileName);
+    if (SpannedHash.isEmpty() || !volume.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&volume) && hash.result() == SpannedHash;
 }
 
 TZipMaster::TZipMaster()
@@ -469,6 +485,7 @@ int TZipMaster::Add()
     d.SpannedCopy.reset();
     d.SpannedFolder.reset();
     d.SpannedFor.clear();
+    d.SpannedHash.clear();
 
     const bool span = (AddOptions & (AddDiskSpan | AddDiskSpanErase)) != 0;
     const QString base = UpdateSource.isEmpty() ? ZipFileName : UpdateSource;
@@ -596,8 +613,15 @@ int TZipMaster::Test()
     FCancelled = false;
     TImpl &d = *FImpl;
     d.Errors = 0;
-    const QString path = d.SpannedCopy && d.SpannedFor == ZipFileName ? d.SpannedCopy->fileName() : ZipFileName;
+    const bool spanned = d.SpannedCopy && d.SpannedFor == ZipFileName;
     d.TraceLine(QStringLiteral("Teste %1").arg(ZipFileName));
+    // A spanned archive is tested from the medium: its last volume (the one in the drive) must hold what was written.
+    // The entries are read from the medium when the archive fits onto it, else from the copy that was split.
+    if (spanned && !d.MediumHoldsLastVolume())
+        d.Message(zmEntryError,
+                  QStringLiteral("Die Datei %1 auf dem Datenträger fehlt oder enthält nicht, was geschrieben wurde")
+                      .arg(ZipFileName));
+    const QString path = spanned && !d.SpannedWhole ? d.SpannedCopy->fileName() : ZipFileName;
 
     // The sum of the entries' sizes gives the test's progress its own scale.
     qint64 total = 0;

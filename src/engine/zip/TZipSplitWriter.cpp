@@ -133,6 +133,7 @@ bool TZipSplitWriter::StartVolume()
             QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(FVolume.fileName(), FVolume.errorString()));
     OnTrace(QStringLiteral("Schreibe Teil %1: %2").arg(FDisk + 1).arg(FVolume.fileName()));
     FWritten = 0;
+    FHash.reset();
     return true;
 }
 
@@ -142,6 +143,7 @@ bool TZipSplitWriter::CloseVolume()
         return Fail(
             QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(FVolume.fileName(), FVolume.errorString()));
     FVolume.close();
+    FLastHash = FHash.result();
     return true;
 }
 
@@ -163,6 +165,7 @@ bool TZipSplitWriter::WriteBlock(const QByteArray &bytes)
     if (FVolume.write(bytes) != bytes.size())
         return Fail(
             QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(FVolume.fileName(), FVolume.errorString()));
+    FHash.addData(bytes);
     FWritten += bytes.size();
     return true;
 }
@@ -181,6 +184,7 @@ bool TZipSplitWriter::CopyRange(qint64 from, qint64 length)
         if (FVolume.write(bytes) != part)
             return Fail(
                 QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(FVolume.fileName(), FVolume.errorString()));
+        FHash.addData(bytes);
         FWritten += part;
         length -= part;
         if (!Report(part))
@@ -194,6 +198,8 @@ bool TZipSplitWriter::Write(const QString &source, const QString &target)
     FTarget = target;
     FDisk = -1;
     FFailed = false;
+    FLastHash.clear();
+    FWhole = false;
     FSource.setFileName(source);
     if (!FSource.open(QIODevice::ReadOnly))
         return Fail(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(source, FSource.errorString()));
@@ -243,6 +249,8 @@ bool TZipSplitWriter::Write(const QString &source, const QString &target)
             return Fail(QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(target, FVolume.errorString()));
         FCapacity = size;
         FWritten = 0;
+        FHash.reset();
+        FWhole = true;
         return CopyRange(0, size) && CloseVolume();
     }
 

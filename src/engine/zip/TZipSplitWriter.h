@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
@@ -26,6 +27,12 @@ public:
 
     bool Write(const QString &source, const QString &target);
 
+    // SHA-256 of the last volume as written (the file with the archive's own name, on the medium now in the drive),
+    // so that a test can tell whether the medium holds what was written.
+    QByteArray LastVolumeHash() const { return FLastHash; }
+    // The archive fitted onto the first medium and was written as an ordinary archive.
+    bool WrittenWhole() const { return FWhole; }
+
     // Name of volume number (1-based) of an archive; the last volume carries the archive's own name.
     static QString VolumeName(const QString &target, int number);
     // Removes the volumes of target's name in its folder. Returns false if one could not be removed.
@@ -50,4 +57,7 @@ private:
     qint64 FCapacity = 0; // bytes the current volume may hold
     qint64 FWritten = 0;  // bytes written on the current volume
     bool FFailed = false;
+    QCryptographicHash FHash{QCryptographicHash::Sha256}; // of the volume being written
+    QByteArray FLastHash;
+    bool FWhole = false;
 };
