@@ -115,10 +115,26 @@ struct TFTPClient::Private
         if (q.OnTrace)
             q.OnTrace(line);
     }
+    // While the client waits, the window's messages are processed; whatever starts there must not use the client
+    // too (a scheduled run while the file manager transfers): its commands would interleave with the waiting one's.
+    bool Pumping = false;
     void Pump()
     {
-        if (q.ProcessMessages)
-            q.ProcessMessages();
+        if (!q.ProcessMessages || Pumping)
+            return;
+        Pumping = true;
+        struct TEnd
+        {
+            bool &Flag;
+            ~TEnd() { Flag = false; }
+        } end{Pumping};
+        q.ProcessMessages();
+    }
+    void RefuseNested() const
+    {
+        if (Pumping)
+            throw EQuarvoError(QStringLiteral("Die FTP-Verbindung wird gerade für eine andere Übertragung benutzt. "
+                                              "Bitte versuchen Sie es später noch einmal."));
     }
 
     bool IsConnected() const { return Connected && Control && Control->state() == QAbstractSocket::ConnectedState; }
@@ -613,6 +629,7 @@ QString TFTPClient::Host() const
 }
 void TFTPClient::SetHost(const QString &host)
 {
+    d->RefuseNested();
     d->Host = host;
 }
 int TFTPClient::Port() const
@@ -621,6 +638,7 @@ int TFTPClient::Port() const
 }
 void TFTPClient::SetPort(int port)
 {
+    d->RefuseNested();
     d->Port = port;
 }
 QString TFTPClient::Username() const
@@ -629,6 +647,7 @@ QString TFTPClient::Username() const
 }
 void TFTPClient::SetUsername(const QString &user)
 {
+    d->RefuseNested();
     d->Username = user;
 }
 QString TFTPClient::Password() const
@@ -637,6 +656,7 @@ QString TFTPClient::Password() const
 }
 void TFTPClient::SetPassword(const QString &password)
 {
+    d->RefuseNested();
     d->Password = password;
 }
 bool TFTPClient::Passive() const
@@ -645,6 +665,7 @@ bool TFTPClient::Passive() const
 }
 void TFTPClient::SetPassive(bool passive)
 {
+    d->RefuseNested();
     d->Passive = passive;
 }
 const TFTPProxySettings &TFTPClient::ProxySettings() const
@@ -657,6 +678,7 @@ TFTPProxySettings &TFTPClient::ProxySettings()
 }
 void TFTPClient::SetProxySettings(const TFTPProxySettings &settings)
 {
+    d->RefuseNested();
     d->Proxy = settings;
 }
 TFTPTransferType TFTPClient::TransferType() const
@@ -666,6 +688,7 @@ TFTPTransferType TFTPClient::TransferType() const
 
 void TFTPClient::SetTransferType(TFTPTransferType type)
 {
+    d->RefuseNested();
     if (type != d->Type && d->Connected)
         d->Command(type == ftASCII ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"), {200});
     d->Type = type;
@@ -695,6 +718,7 @@ void TFTPClient::SetReplyTimeout(int ms)
 
 void TFTPClient::Connect()
 {
+    d->RefuseNested();
     if (d->Connected)
         Disconnect();
     const bool viaFirewall = d->Proxy.ProxyType != fpcmNone && !d->Proxy.Host.isEmpty();
@@ -727,6 +751,7 @@ void TFTPClient::Connect()
 
 void TFTPClient::Disconnect()
 {
+    d->RefuseNested();
     if (!d->Connected)
         return;
     d->CloseConnection();
@@ -739,16 +764,19 @@ bool TFTPClient::IsConnected() const
 
 void TFTPClient::SendNoop()
 {
+    d->RefuseNested();
     d->Command(QStringLiteral("NOOP"), {200});
 }
 
 void TFTPClient::ChangeDirectory(const QString &directory)
 {
+    d->RefuseNested();
     d->Command(QStringLiteral("CWD ") + directory, {200, 250});
 }
 
 QString TFTPClient::CurrentDirectory()
 {
+    d->RefuseNested();
     d->Command(QStringLiteral("PWD"), {257});
     const QString first = d->ReplyLines.value(0);
     const qsizetype open = first.indexOf(QLatin1Char('"'));
@@ -760,6 +788,7 @@ QString TFTPClient::CurrentDirectory()
 
 void TFTPClient::ListDirectory(QStringList &lines)
 {
+    d->RefuseNested();
     d->RequireConnected();
     const bool switched = d->Type == ftBinary;
     if (switched)
@@ -793,6 +822,7 @@ void TFTPClient::ListDirectory(QStringList &lines)
 
 void TFTPClient::Upload(const QString &localPath, const QString &remoteName)
 {
+    d->RefuseNested();
     QString name = remoteName;
     if (name.isEmpty())
         name = QFileInfo(localPath).fileName();
@@ -807,6 +837,7 @@ void TFTPClient::Upload(const QString &localPath, const QString &remoteName)
 
 void TFTPClient::Download(const QString &remoteName, const QString &localPath)
 {
+    d->RefuseNested();
     d->RequireConnected();
     QFile file(localPath);
     file.setObjectName(localPath);
@@ -819,27 +850,32 @@ void TFTPClient::Download(const QString &remoteName, const QString &localPath)
 
 void TFTPClient::DeleteRemoteFile(const QString &name)
 {
+    d->RefuseNested();
     d->Command(QStringLiteral("DELE ") + name, {250});
 }
 
 void TFTPClient::RenameRemoteFile(const QString &oldName, const QString &newName)
 {
+    d->RefuseNested();
     d->Command(QStringLiteral("RNFR ") + oldName, {350});
     d->Command(QStringLiteral("RNTO ") + newName, {250});
 }
 
 void TFTPClient::MakeDirectory(const QString &name)
 {
+    d->RefuseNested();
     d->Command(QStringLiteral("MKD ") + name, {257});
 }
 
 void TFTPClient::RemoveDirectory(const QString &name)
 {
+    d->RefuseNested();
     d->Command(QStringLiteral("RMD ") + name, {250});
 }
 
 qint64 TFTPClient::Size(const QString &name)
 {
+    d->RefuseNested();
     if (d->Command(QStringLiteral("SIZE ") + name, {}) != 213)
         return -1;
     bool ok = false;
@@ -882,5 +918,6 @@ int TFTPClient::LastReplyCode() const
 
 int TFTPClient::SendCmd(const QString &command)
 {
+    d->RefuseNested();
     return d->Command(command, {});
 }

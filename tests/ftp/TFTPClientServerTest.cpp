@@ -161,6 +161,37 @@ TEST_P(TFTPClientServer, WrongPasswordEndsConnect)
     EXPECT_FALSE(FClient.IsConnected());
 }
 
+// Whatever the window does while the client waits must not use the client too: such a call is refused with a clear
+// message, and the waiting operation goes on undisturbed.
+TEST_P(TFTPClientServer, UseFromInsideAWaitIsRefused)
+{
+    WriteFile(Local(QStringLiteral("B0000.zip")), Pattern(200000));
+    QStringList refusals;
+    FClient.ProcessMessages = [&] {
+        const std::function<void()> nested[] = {
+            [&] { FClient.ChangeDirectory(QStringLiteral("anderswo")); },
+            [&] { FClient.Connect(); },
+            [&] { FClient.SetHost(QStringLiteral("anderer.example")); },
+        };
+        for (const auto &call : nested) {
+            try {
+                call();
+            } catch (const EQuarvoError &e) {
+                refusals << e.Message();
+            }
+        }
+    };
+    FClient.Connect();
+    FClient.Upload(Local(QStringLiteral("B0000.zip")), QStringLiteral("B0000.zip"));
+    FClient.Disconnect();
+    EXPECT_EQ(ReadFile(Remote(QStringLiteral("B0000.zip"))), Pattern(200000));
+    EXPECT_EQ(FClient.Host(), QStringLiteral("127.0.0.1"));
+    ASSERT_FALSE(refusals.isEmpty());
+    EXPECT_EQ(refusals.size() % 3, 0);
+    EXPECT_EQ(refusals.first(), QStringLiteral("Die FTP-Verbindung wird gerade für eine andere Übertragung benutzt. "
+                                               "Bitte versuchen Sie es später noch einmal."));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, TFTPClientServer, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &mode) { return mode.param ? "Passive" : "Active"; });
 

@@ -6,6 +6,7 @@
 #include "ui/dialogs/TFramePassword.h"
 #include "ui/dialogs/TIntervalDlg.h"
 #include "ui/dialogs/TPasswordDlg.h"
+#include "ui/ftp/TFTPDownloadDlg.h"
 #include "ui/main/TMainActions.h"
 #include "ui/main/TMainControls.h"
 #include "ui/main/TMainDialogActions.h"
@@ -57,6 +58,25 @@ TEST(TMainDialogActions, IntervalIsEditedWithTheTimerStoppedAndStoredOnOk)
     EXPECT_EQ(stored.IntervalType, itDaily);
     EXPECT_EQ(stored.DailyDays, (1 << 1) | (1 << 3));
     EXPECT_FALSE(form.StatusPanel(1).isEmpty()); // the next backup time shows
+}
+
+// The file manager shares the program's FTP client with scheduled runs: no run may start while it is open.
+TEST(TMainDialogActions, TheFileManagerIsOpenWithTheTimerStopped)
+{
+    TDialogFixture f;
+    TMainForm &form = f.Open();
+    ASSERT_TRUE(form.TimerBackup()->isActive());
+    bool shown = false;
+    bool activeWhileOpen = true;
+    f.OnExec = [&](QDialog &dialog) {
+        shown = dynamic_cast<TFTPDownloadDlg *>(&dialog) != nullptr;
+        activeWhileOpen = form.TimerBackup()->isActive();
+        return 0;
+    };
+    form.Actions().ActionFTPDownload->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(activeWhileOpen);
+    EXPECT_TRUE(form.TimerBackup()->isActive());
 }
 
 TEST(TMainDialogActions, PasswordAboutAndWebPage)

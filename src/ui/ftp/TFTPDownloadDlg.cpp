@@ -607,7 +607,8 @@ void TFTPDownloadDlg::changeEvent(QEvent *event)
 
 void TFTPDownloadDlg::ExecuteForSet(QWidget *parent, const TCustomBackupFile &set, TFTPClient &client,
                                     TUserPrompts &prompts, TFTPStatusDlg &status,
-                                    const std::function<void(TFTPDownloadDlg &)> &prepare)
+                                    const std::function<void(TFTPDownloadDlg &)> &prepare,
+                                    const std::function<int(TFTPDownloadDlg &)> &exec)
 {
     TFTPDownloadDlg dialog(prompts, status, parent);
     ApplyFTPSettings(set, client);
@@ -615,5 +616,8 @@ void TFTPDownloadDlg::ExecuteForSet(QWidget *parent, const TCustomBackupFile &se
     dialog.SetClient(client);
     if (prepare)
         prepare(dialog);
-    dialog.exec();
+    if (exec)
+        exec(dialog);
+    else
+        dialog.exec();
 }

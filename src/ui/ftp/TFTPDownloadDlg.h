@@ -59,7 +59,8 @@ public:
 
     // ActionFTPDownload: opens the window for the current set on the program's client.
     static void ExecuteForSet(QWidget *parent, const TCustomBackupFile &set, TFTPClient &client, TUserPrompts &prompts,
-                              TFTPStatusDlg &status, const std::function<void(TFTPDownloadDlg &)> &prepare = {});
+                              TFTPStatusDlg &status, const std::function<void(TFTPDownloadDlg &)> &prepare = {},
+                              const std::function<int(TFTPDownloadDlg &)> &exec = {});
 
     QPushButton *ButtonConnect;
     QPushButton *ButtonClose;

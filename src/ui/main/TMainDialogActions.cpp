@@ -188,15 +188,31 @@ void TMainDialogActions::ActionImportRegistryExecute()
     TVersion1Import(FForm.BackupFile(), FForm.Prompts(), view).Execute(FRegistry);
 }
 
+namespace {
+
+// The backup timer rests while a window uses the program's one FTP client: a scheduled run would reconfigure it for
+// its own set in the middle of the window's work.
+class TTimerRest
+{
+public:
+    explicit TTimerRest(TMainForm &form)
+        : FForm(form)
+    {
+        FForm.SetTimerEnabled(false);
+    }
+    ~TTimerRest() { FForm.SetTimerEnabled(FForm.AutoBackup()); }
+    TTimerRest(const TTimerRest &) = delete;
+    TTimerRest &operator=(const TTimerRest &) = delete;
+
+private:
+    TMainForm &FForm;
+};
+
+} // namespace
+
 void TMainDialogActions::ActionFTPPropertiesExecute()
 {
-    // The backup timer rests while the connection is edited and tested.
-    FForm.SetTimerEnabled(false);
-    struct TRestart
-    {
-        TMainForm &Form;
-        ~TRestart() { Form.SetTimerEnabled(Form.AutoBackup()); }
-    } restart{FForm};
+    const TTimerRest rest(FForm);
     TFTPDlgIndy::ExecuteForSet(
         &FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
         [this](TFTPDlgIndy &dialog) { return Exec(dialog); },
@@ -209,13 +225,16 @@ void TMainDialogActions::ActionFTPPropertiesExecute()
 
 void TMainDialogActions::ActionFTPDownloadExecute()
 {
-    TFTPDownloadDlg::ExecuteForSet(&FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
-                                   [this](TFTPDownloadDlg &dialog) {
-                                       dialog.OnHelp = [this](int topic) {
-                                           if (FForm.Services().Help)
-                                               FForm.Services().Help->ShowTopic(topic);
-                                       };
-                                   });
+    const TTimerRest rest(FForm);
+    TFTPDownloadDlg::ExecuteForSet(
+        &FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
+        [this](TFTPDownloadDlg &dialog) {
+            dialog.OnHelp = [this](int topic) {
+                if (FForm.Services().Help)
+                    FForm.Services().Help->ShowTopic(topic);
+            };
+        },
+        [this](TFTPDownloadDlg &dialog) { return Exec(dialog); });
 }
 
 void TMainDialogActions::ActionRestoreExecute()
