@@ -231,6 +231,11 @@ TEST_F(BackupRun, SeriesLogStatusRowsAndBalloons)
     // Second and third runs: the series grows to MAXCOUNT, then the oldest goes.
     Run->RunBackup(false);
     EXPECT_TRUE(QFileInfo::exists(LogFile().replace(QStringLiteral(".log"), QStringLiteral(".bak"))));
+    // A set backed up before names its last backup between the asterisks and the set.
+    EXPECT_EQ(
+        Text(LogLines().mid(0, 4)),
+        Text(QStringList{QStringLiteral("HQuarvo Backup 3.1.0.8"), QStringLiteral("H") + QString(67, u'*'),
+                         QStringLiteral("Hletztes Backup: 05.01.2009 14:30:00"), QStringLiteral("HSatz: \"Daten\"")}));
     const QByteArray second = ReadFile(Dest() + QStringLiteral("/B0001.zip"));
     WriteFile(Src() + QStringLiteral("/Neu.txt"), "neu");
     Run->RunBackup(false);

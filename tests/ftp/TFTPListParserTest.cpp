@@ -37,6 +37,11 @@ const ListingCase Cases[] = {
      "", "", ""},
     {"03-04-24  02:30PM             10485760 B0000.zip", "B0000.zip", TFTPItemType::ditFile, 10485760,
      "04.03.2024 14:30:00", "", "", ""},
+    // The twelve-hour clock at noon and at midnight.
+    {"03-04-24  12:05PM                   17 mittag.zip", "mittag.zip", TFTPItemType::ditFile, 17,
+     "04.03.2024 12:05:00", "", "", ""},
+    {"03-04-24  12:05AM                   17 mitternacht.zip", "mitternacht.zip", TFTPItemType::ditFile, 17,
+     "04.03.2024 00:05:00", "", "", ""},
     {"12-31-2023  23:59                 1234 neu jahr.txt", "neu jahr.txt", TFTPItemType::ditFile, 1234,
      "31.12.2023 23:59:00", "", "", ""},
     {"+i8388621.29609,m824255902,/,\tdev", "dev", TFTPItemType::ditDirectory, 0, "14.02.1996 00:58:22", "", "", ""},

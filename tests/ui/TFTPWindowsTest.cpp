@@ -355,7 +355,9 @@ TEST_F(FileManager, ListsSortsAndOpensDirectories)
     EXPECT_EQ(Dlg->LabelDirectory->text(), QStringLiteral("/"));
     EXPECT_TRUE(Dlg->ActionUpload->isEnabled());
     EXPECT_TRUE(Dlg->ListViewExt1->DropAllowed());
-    const QTreeWidgetItem *b = Dlg->ListViewExt1->findItems(QStringLiteral("B0001.zip"), Qt::MatchExactly).first();
+    const auto found = Dlg->ListViewExt1->findItems(QStringLiteral("B0001.zip"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QTreeWidgetItem *b = found.first();
     EXPECT_EQ(b->text(1), QStringLiteral("2 KB"));
     EXPECT_EQ(b->text(5), QStringLiteral("rw- r-- r--"));
     EXPECT_FALSE(b->text(2).isEmpty());
