@@ -196,11 +196,18 @@ class Harness:
             f.write(token * self.rng.randint(1, 2000))
 
     def run(self, name, kill=None):
-        """Runs the set; kill is None, ("time", seconds) or ("syscall", names, k). Returns (exit code, output)."""
+        """Runs the set; kill is None, ("time", seconds), ("syscall", names, k) or ("settings", k). Returns (exit code,
+        output)."""
         command = [self.cli, "--ini", self.ini, "run", name]
         if kill and kill[0] == "syscall":
             command = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + kill[1],
                        "-e", "inject=%s:signal=KILL:when=%d" % (kill[1], kill[2])] + command
+        elif kill and kill[0] == "settings":
+            # The k-th write or truncation that touches Backup.ini itself: a settings write that is not atomic would
+            # be cut off there (an atomic one writes a temporary file and renames it, so this kill never comes).
+            calls = "write,pwrite64,writev,truncate,ftruncate"
+            command = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", self.ini, "-e", "trace=" + calls,
+                       "-e", "inject=%s:signal=KILL:when=%d" % (calls, kill[1])] + command
         started = time.monotonic()
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 start_new_session=True)
@@ -218,9 +225,9 @@ class Harness:
             timer.cancel()
         self.durations.setdefault(name, time.monotonic() - started)
         code = proc.returncode
-        if kill and kill[0] == "syscall" and code == 0:
+        if kill and kill[0] in ("syscall", "settings") and code == 0:
             code = 0  # the k-th call never came: the run simply finished
-        elif kill and kill[0] == "syscall":
+        elif kill and kill[0] in ("syscall", "settings"):
             code = -9
         return code, output.decode(errors="replace")
 
@@ -316,7 +323,10 @@ class Harness:
         if name == "Move":
             self.snapshot_sources(name)
         before = read_ini(self.ini)
-        if name in self.durations and (not SYSCALLS or self.rng.random() < 0.5):
+        if SYSCALLS and number < len(self.sets):
+            # Each set's first round aims at the write of Backup.ini, whose content the check then reads.
+            kill = ("settings", 1)
+        elif name in self.durations and (not SYSCALLS or self.rng.random() < 0.5):
             kill = ("time", self.rng.uniform(0.0, self.durations[name] * 0.95))
         else:
             group = self.rng.choice(SYSCALLS)
