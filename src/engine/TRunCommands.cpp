@@ -263,8 +263,7 @@ void TRunCommands::After(const TCustomBackupFile &set, TBackupLog &log, bool log
         const QString commandLine = set.PostCommand();
         if (commandLine.trimmed().isEmpty())
             return;
-        log.AddDetailLine(1, log.Timestamp() + QStringLiteral("Befehl %1: %2").arg(AfterText, commandLine),
-                          logStarted);
+        log.AddDetailLine(1, log.Timestamp() + QStringLiteral("Befehl %1: %2").arg(AfterText, commandLine), logStarted);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUARVO_SET"), set.CurrentSet());
         env.insert(QStringLiteral("QUARVO_RESULT"), QString::number(int(outcome)));

@@ -74,7 +74,8 @@ TEST(ExcludeMasks, HomeFolderSourceFoldersAndUnusableMasks)
 
     EXPECT_EQ(TExcludeMasks::Check(QStringLiteral("*.tmp")), QString());
     EXPECT_FALSE(TExcludeMasks::Check(QStringLiteral("  ")).isEmpty());
-    EXPECT_EQ(TExcludeMasks::Check(QStringLiteral("a|b")), QStringLiteral("Die Maske darf das Zeichen \"|\" nicht enthalten."));
+    EXPECT_EQ(TExcludeMasks::Check(QStringLiteral("a|b")),
+              QStringLiteral("Die Maske darf das Zeichen \"|\" nicht enthalten."));
     // Unusable masks are skipped, the others still work.
     const TExcludeMasks mixed({QStringLiteral(""), QStringLiteral("*.tmp")});
     EXPECT_EQ(mixed.Masks(), QStringList{QStringLiteral("*.tmp")});
@@ -123,10 +124,10 @@ TEST_F(ExcludedSources, MasksLeaveOutFilesAndFoldersWhichAreNeverListed)
     EXPECT_EQ(everything.size(), 28) << Text(everything);
 
     int listed = 0;
-    const QStringList specs = Collect({QStringLiteral("*.tmp"), QStringLiteral("*~"), QStringLiteral("node_modules"),
-                                       QStringLiteral("Projekte/*/build/"), QStringLiteral("Entwürfe"),
-                                       Src() + QStringLiteral("/Privat/")},
-                                      &listed);
+    const QStringList specs =
+        Collect({QStringLiteral("*.tmp"), QStringLiteral("*~"), QStringLiteral("node_modules"),
+                 QStringLiteral("Projekte/*/build/"), QStringLiteral("Entwürfe"), Src() + QStringLiteral("/Privat/")},
+                &listed);
     // A folder without excluded files keeps its one wildcard; one with them is given as its remaining files.
     EXPECT_EQ(specs, (QStringList{QStringLiteral("Brief.txt"), QStringLiteral("Büro/Plan.odt"),
                                   QStringLiteral("Projekte/App/*.*"), QStringLiteral("web/*.*")}))
