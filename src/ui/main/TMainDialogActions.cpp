@@ -14,6 +14,8 @@
 #include "ui/common/TFileDialogs.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/dialogs/TAboutBox.h"
+#include "ui/dialogs/TCommandsDlg.h"
+#include "ui/dialogs/TExcludeDlg.h"
 #include "ui/dialogs/TFormProtokoll.h"
 #include "ui/dialogs/THelpSystem.h"
 #include "ui/dialogs/TIntervalDlg.h"
@@ -89,6 +91,8 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     };
     on(a.ActionSetInterval, &TMainDialogActions::ActionSetIntervalExecute);
     on(a.ActionPassword, &TMainDialogActions::ActionPasswordExecute);
+    on(a.ActionExclude, &TMainDialogActions::ActionExcludeExecute);
+    on(a.ActionCommands, &TMainDialogActions::ActionCommandsExecute);
     on(a.ActionShowLog, &TMainDialogActions::ActionShowLogExecute);
     on(a.Info1, &TMainDialogActions::Info1Click);
     on(a.Info2, &TMainDialogActions::Info1Click);
@@ -130,6 +134,12 @@ void TMainDialogActions::SetFileDialogs(TFileDialogs &dialogs)
         FLogForm->SetFileDialogs(dialogs);
 }
 
+void TMainDialogActions::ShowHelp(int topic)
+{
+    if (FForm.Services().Help)
+        FForm.Services().Help->ShowTopic(topic);
+}
+
 int TMainDialogActions::Exec(QDialog &dialog)
 {
     return ExecDialog ? ExecDialog(dialog) : dialog.exec();
@@ -149,10 +159,7 @@ void TMainDialogActions::ActionSetIntervalExecute()
     hooks.AutoBackup = [this] { return FForm.AutoBackup(); };
     hooks.UpdateControls = [this] { FForm.UpdateControls(); };
     hooks.Exec = [this](TIntervalDlg &dialog) {
-        dialog.OnHelp = [this](int topic) {
-            if (FForm.Services().Help)
-                FForm.Services().Help->ShowTopic(topic);
-        };
+        dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
         return Exec(dialog);
     };
     TIntervalDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(), *FForm.Services().Clock, hooks);
@@ -162,6 +169,26 @@ void TMainDialogActions::ActionPasswordExecute()
 {
     TPasswordDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(),
                                 [this](TPasswordDlg &dialog) { return Exec(dialog); });
+}
+
+void TMainDialogActions::ActionExcludeExecute()
+{
+    const bool stored =
+        TExcludeDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(), [this](TExcludeDlg &dialog) {
+            dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
+            return Exec(dialog);
+        });
+    // The sizes shown leave out what the backup leaves out.
+    if (stored)
+        FForm.SourceList();
+}
+
+void TMainDialogActions::ActionCommandsExecute()
+{
+    TCommandsDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(), [this](TCommandsDlg &dialog) {
+        dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
+        return Exec(dialog);
+    });
 }
 
 void TMainDialogActions::ActionShowLogExecute()
@@ -199,23 +226,15 @@ void TMainDialogActions::ActionFTPPropertiesExecute()
     } restart{FForm};
     TFTPDlgIndy::ExecuteForSet(
         &FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
-        [this](TFTPDlgIndy &dialog) { return Exec(dialog); },
-        [this](int topic) {
-            if (FForm.Services().Help)
-                FForm.Services().Help->ShowTopic(topic);
-        });
+        [this](TFTPDlgIndy &dialog) { return Exec(dialog); }, [this](int topic) { ShowHelp(topic); });
     FForm.UpdateControls();
 }
 
 void TMainDialogActions::ActionFTPDownloadExecute()
 {
-    TFTPDownloadDlg::ExecuteForSet(&FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
-                                   [this](TFTPDownloadDlg &dialog) {
-                                       dialog.OnHelp = [this](int topic) {
-                                           if (FForm.Services().Help)
-                                               FForm.Services().Help->ShowTopic(topic);
-                                       };
-                                   });
+    TFTPDownloadDlg::ExecuteForSet(
+        &FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
+        [this](TFTPDownloadDlg &dialog) { dialog.OnHelp = [this](int topic) { ShowHelp(topic); }; });
 }
 
 void TMainDialogActions::ActionRestoreExecute()
