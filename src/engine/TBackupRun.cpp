@@ -146,6 +146,7 @@ void TBackupRun::RunBackup(bool Automatic)
     FErrorText = error;
 
     // Every run that started ends with the set's post-command, also a failed or cancelled one.
+    FView.EnableControls(false);
     FView.SetCancelEnabled(true);
     FCommands->After(set, *FLog, FLogStarted, Outcome(), FArchivePath);
     FView.SetCancelEnabled(false);
@@ -228,6 +229,7 @@ void TBackupRun::Steps()
     FLogStarted = true;
     FLog->SetDetailLevel(set.LogDetail());
 
+    FView.EnableControls(false);
     FView.SetCancelEnabled(true);
     const bool goOn = FCommands->Before(set, *FLog, FLogStarted, [this](const QString &warning) {
         FView.AddMessage(skWarning, warning);

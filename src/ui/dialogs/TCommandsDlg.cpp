@@ -36,10 +36,11 @@ TCommandsDlg::TCommandsDlg(TUserPrompts &prompts, QWidget *parent)
     EditPostCommand = new QLineEdit(this);
     EditPostCommand->setObjectName(QStringLiteral("EditPostCommand"));
     EditPostCommand->setPlaceholderText(QStringLiteral("z. B. ~/bin/bericht.sh"));
-    auto *post = new QLabel(QStringLiteral("Er läuft nach jedem Backup, auch einem fehlgeschlagenen oder "
-                                           "abgebrochenen, und erhält QUARVO_SET, QUARVO_RESULT (0 Erfolg, "
-                                           "1 Warnungen, 2 Fehler, 3 abgebrochen), QUARVO_ARCHIVE und QUARVO_LOG."),
-                            this);
+    auto *post = new QLabel(
+        QStringLiteral("Der Befehl nach dem Backup läuft nach jedem Backup, auch einem fehlgeschlagenen oder "
+                       "abgebrochenen, und erhält QUARVO_SET, QUARVO_RESULT (0 Erfolg, "
+                       "1 Warnungen, 2 Fehler, 3 abgebrochen), QUARVO_ARCHIVE und QUARVO_LOG."),
+        this);
     post->setWordWrap(true);
     SpinEditTimeout = new QSpinBox(this);
     SpinEditTimeout->setObjectName(QStringLiteral("SpinEditTimeout"));
@@ -50,7 +51,6 @@ TCommandsDlg::TCommandsDlg(TUserPrompts &prompts, QWidget *parent)
     form->addRow(QStringLiteral("Befehl &vor dem Backup:"), EditPreCommand);
     form->addRow(QString(), CheckBoxPreMustSucceed);
     form->addRow(QStringLiteral("Befehl &nach dem Backup:"), EditPostCommand);
-    form->addRow(QString(), post);
     form->addRow(QStringLiteral("&Zeitlimit je Befehl:"), SpinEditTimeout);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -62,6 +62,7 @@ TCommandsDlg::TCommandsDlg(TUserPrompts &prompts, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(form);
+    layout->addWidget(post);
     layout->addStretch();
     layout->addWidget(buttons);
     resize(560, 300);
