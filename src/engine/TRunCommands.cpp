@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -137,6 +138,8 @@ TRunCommands::TResult TRunCommands::Run(const QString &commandLine, int timeoutM
     const bool setNice = ProcessPriority::NiceOf(priorityClass, &nice);
     process.setChildProcessModifier([setNice, nice] {
         ::setpgid(0, 0);
+        // A program that is killed outright takes the command with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (setNice)
             (void)::setpriority(PRIO_PROCESS, 0, nice);
     });

@@ -112,9 +112,55 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
         EXPECT_EQ(settings.contains("LASTBACKUP="), c.Exit != 2) << c.What;
         EXPECT_EQ(QFileInfo::exists(root + QStringLiteral("/Ziel/B0000.zip")), c.Exit != 2) << c.What;
         if (c.Exit != 2) {
-            EXPECT_TRUE(ReadFile(root + QStringLiteral("/Backup_Daten.log")).startsWith("HQuarvo Backup 3.1.0.8\r\n"));
+            // The lines of a command before the backup come first: it runs before the sources are measured.
+            const QByteArray log = ReadFile(root + QStringLiteral("/Backup_Daten.log"));
+            const QByteArray header = "HQuarvo Backup 3.1.0.8\r\n";
+            EXPECT_TRUE(log.startsWith(header) || (log.startsWith("B") && log.contains("\n" + header))) << c.What;
         }
     }
+}
+
+// Whether a process is gone (or only waits to be reaped).
+bool Gone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+TEST(ConsoleRun, ASignalCancelsTheRunAndEndsItsCommand)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString ini = root + QStringLiteral("/Backup.ini");
+    const QString started = root + QStringLiteral("/gestartet");
+    WriteFile(root + QStringLiteral("/Quelle/Brief.txt"), "Grüße");
+    QDir().mkpath(root + QStringLiteral("/Ziel"));
+    // Starts a child that would hang for ten minutes and says which.
+    WriteFile(root + QStringLiteral("/haengt.sh"),
+              "#!/bin/sh\nsleep 600 &\necho $! > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\nwait\n");
+    QFile::setPermissions(root + QStringLiteral("/haengt.sh"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    WriteIni(ini, QStringLiteral("Daten"),
+             {QStringLiteral("SRCDIRS=%1/Quelle/|").arg(root), QStringLiteral("DESTDIR=%1/Ziel").arg(root),
+              QStringLiteral("PRECOMMAND=\"%1/haengt.sh\" \"%2\"").arg(root, started)},
+             {QStringLiteral("LogDetail=1")});
+
+    QProcess cli;
+    cli.start(QuarvoTest::CliPath(), {QStringLiteral("--ini"), ini, QStringLiteral("run"), QStringLiteral("Daten")});
+    // Waits for the command to be under way, however long that takes; the bound only ends a broken test.
+    for (int i = 0; i < 1200 && !QFileInfo::exists(started); ++i)
+        cli.waitForFinished(50);
+    ASSERT_TRUE(QFileInfo::exists(started));
+    const qint64 sleeper = ReadFile(started).trimmed().toLongLong();
+    ASSERT_GT(sleeper, 0);
+    cli.terminate();
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(Gone(sleeper));
+    EXPECT_EQ(EngineTest::Names(root + QStringLiteral("/Ziel")), QStringList());
+    EXPECT_TRUE(ReadFile(root + QStringLiteral("/Backup_Daten.log")).contains("\" wurde abgebrochen."));
 }
 
 TEST(ConsoleRun, QuestionsTakeTheSafeAnswerUnlessAllowed)

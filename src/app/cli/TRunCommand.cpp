@@ -1,5 +1,6 @@
 #include "app/cli/TRunCommand.h"
 
+#include "app/cli/TConsoleInterrupt.h"
 #include "app/cli/TConsoleRunView.h"
 #include "engine/TBackupRun.h"
 #include "engine/TRemoteCopyFTP.h"
@@ -43,6 +44,14 @@ int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool ye
         run.SetRemoteCopy(&remote);
         run.SetProcessPriority = [](int priorityClass) { ProcessPriority::Set(priorityClass); };
         run.SetDriveTypes(&drives);
+        const TConsoleInterrupt interrupt;
+        bool cancelling = false;
+        view.OnProcessMessages = [&run, &cancelling] {
+            if (!cancelling && TConsoleInterrupt::Requested()) {
+                cancelling = true;
+                run.ActionCancelBackupExecute();
+            }
+        };
         run.RunBackup(false);
         if (run.Failed())
             return 2;
