@@ -341,8 +341,9 @@ void TBackupRun::RequireArchive(const QString &destDir, const QString &name) con
 
 void TBackupRun::KeepArchivePath(const QString &destDir, const QString &name)
 {
+    // A cancelled update leaves the old archive in place; it is not this run's.
     const QString path = destDir + u'/' + name;
-    if (QFileInfo::exists(path))
+    if (!FBackup->Cancelled() && QFileInfo::exists(path))
         FArchivePath = QDir::cleanPath(path);
 }
 
