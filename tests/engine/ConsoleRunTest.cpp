@@ -115,7 +115,9 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
             // The lines of a command before the backup come first: it runs before the sources are measured.
             const QByteArray log = ReadFile(root + QStringLiteral("/Backup_Daten.log"));
             const QByteArray header = "HQuarvo Backup 3.1.0.8\r\n";
-            EXPECT_TRUE(log.startsWith(header) || (log.startsWith("B") && log.contains("\n" + header))) << c.What;
+            EXPECT_TRUE(log.startsWith(header) ||
+                        (log.startsWith("B") && log.contains(QByteArray(header).prepend('\n'))))
+                << c.What;
         }
     }
 }
