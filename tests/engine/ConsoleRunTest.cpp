@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace EngineTest;
@@ -160,6 +161,9 @@ TEST(ConsoleRun, ASignalCancelsTheRunAndEndsItsCommand)
     cli.terminate();
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    // The signal ends the child at once, but its end is seen a moment later; the bound only ends a broken test.
+    for (int i = 0; i < 500 && !Gone(sleeper); ++i)
+        QThread::msleep(20);
     EXPECT_TRUE(Gone(sleeper));
     EXPECT_EQ(EngineTest::Names(root + QStringLiteral("/Ziel")), QStringList());
     EXPECT_TRUE(ReadFile(root + QStringLiteral("/Backup_Daten.log")).contains("\" wurde abgebrochen."));
