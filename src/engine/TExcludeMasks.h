@@ -26,7 +26,7 @@ public:
     bool ExcludesSource(const QString &folder) const;
 
     // Why a mask cannot be used ("" when it can): an empty text, a "|" (the list separator of the settings file),
-    // or a bracket that is not closed.
+    // or a pattern that gives no valid expression.
     static QString Check(const QString &mask);
     // A path without trailing "/" (except the root folder itself).
     static QString Trimmed(const QString &path);
