@@ -52,6 +52,8 @@ public:
     void ActionCancelBackupExecute();
 
     bool Busy() const;
+    // Between the start and the end of RunBackup, commands before and after included.
+    bool Running() const { return FRunning; }
     bool Cancelled() const;
     // How the last run ended, as the post-command and the set's stored outcome see it.
     TRunCommands::TOutcome Outcome() const;

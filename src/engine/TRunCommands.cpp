@@ -138,6 +138,10 @@ TRunCommands::TResult TRunCommands::Run(const QString &commandLine, int timeoutM
     const bool setNice = ProcessPriority::NiceOf(priorityClass, &nice);
     process.setChildProcessModifier([setNice, nice] {
         ::setpgid(0, 0);
+        // A program that waits for its stop signals keeps them blocked; the command gets the usual ones.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         // A program that is killed outright takes the command with it.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (setNice)
