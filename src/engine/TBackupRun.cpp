@@ -37,8 +37,10 @@ TBackupRun::TBackupRun(TRunView &view, TUserPrompts &prompts)
     , FPrompts(prompts)
     , FLog(std::make_unique<TBackupLog>())
     , FBackup(std::make_unique<TBackup>(&prompts))
+    , FCommands(std::make_unique<TRunCommands>())
 {
     FBackup->ProcessMessages = [this] { FView.ProcessMessages(); };
+    FCommands->ProcessMessages = [this] { FView.ProcessMessages(); };
     NextBackupTime = [this](const TCustomBackupFile &set) {
         const TSystemClock systemClock;
         return ::NextBackupTime(set, set.CurrentSet(), FClock ? *FClock : static_cast<const TClock &>(systemClock));
@@ -60,7 +62,17 @@ bool TBackupRun::Busy() const
 
 bool TBackupRun::Cancelled() const
 {
-    return FBackup->Cancelled();
+    return FCommandCancelled || FBackup->Cancelled();
+}
+
+TRunCommands::TOutcome TBackupRun::Outcome() const
+{
+    if (Failed())
+        return TRunCommands::Failed;
+    // The engine's flag outlives its operation; only a cancel asked for in this run counts.
+    if (FCommandCancelled || (FCancelRequested && FBackup->Cancelled()))
+        return TRunCommands::Cancelled;
+    return FBackupWarnings ? TRunCommands::Warnings : TRunCommands::Success;
 }
 
 QString TBackupRun::SetName() const
@@ -85,7 +97,9 @@ void TBackupRun::ActionCancelBackupExecute()
     const QString text = QStringLiteral("Backup wird abgebrochen...");
     FView.SetStatusText(text);
     FView.AddMessage(skCancel, text);
+    FCancelRequested = FRunning;
     FBackup->Cancel();
+    FCommands->Cancel();
     FView.ShowTrayBalloon(3, 1000, QStringLiteral("Backup wird abgebrochen"), QStringLiteral("Satz: ") + SetName());
 }
 
@@ -102,6 +116,10 @@ void TBackupRun::RunBackup(bool Automatic)
     } leave{FRunning};
     TCustomBackupFile &set = *FRecord;
     FErrorText.clear();
+    FLogStarted = false;
+    FCancelRequested = false;
+    FCommandCancelled = false;
+    FArchivePath.clear();
 
     FBackup->SetTempDir(set.TempDir());
     FBackupWarnings = false;
@@ -125,6 +143,13 @@ void TBackupRun::RunBackup(bool Automatic)
     } catch (const std::exception &e) {
         error = QString::fromLocal8Bit(e.what());
     }
+    FErrorText = error;
+
+    // Every run that started ends with the set's post-command, also a failed or cancelled one.
+    FView.EnableControls(false);
+    FView.SetCancelEnabled(true);
+    FCommands->After(set, *FLog, FLogStarted, Outcome(), FArchivePath);
+    FView.SetCancelEnabled(false);
 
     const QString setText = QStringLiteral("Satz: ") + SetName();
     if (FBackupWarnings) {
@@ -144,7 +169,6 @@ void TBackupRun::RunBackup(bool Automatic)
     FView.RestoreCursor();
 
     if (!error.isEmpty()) {
-        FErrorText = error;
         if (FView.AutoBackup()) {
             FView.SetAutoBackup(false);
             FPrompts.Error(error);
@@ -202,6 +226,21 @@ void TBackupRun::Steps()
     const QString settingsFolder = QFileInfo(settingsFile).absolutePath();
     FLog->StartLog(TBackupLog::LogFileFor(settingsFolder, set.CurrentSet()));
     FLog->ClearLog();
+    FLogStarted = true;
+    FLog->SetDetailLevel(set.LogDetail());
+
+    FView.EnableControls(false);
+    FView.SetCancelEnabled(true);
+    const bool goOn = FCommands->Before(set, *FLog, FLogStarted, [this](const QString &warning) {
+        FView.AddMessage(skWarning, warning);
+        FBackupWarnings = true;
+    });
+    FView.SetCancelEnabled(false);
+    if (!goOn) {
+        FCommandCancelled = true;
+        return;
+    }
+
     TLogHeader header;
     header.DllVersion = TBackup::DllVersion();
     FSourceBytes = header.Write(set, *FLog, [this](const QString &warning) {
@@ -211,6 +250,7 @@ void TBackupRun::Steps()
 
     const bool excludeRecycler = !set.IncludeRecycler();
     const bool subDirs = set.SubDirs();
+    files.Exclude = TExcludeMasks(set.Exclude());
     for (const QString &source : set.SourceList()) {
         const QFileInfo info(source);
         if (info.isDir()) {
@@ -268,8 +308,10 @@ void TBackupRun::WriteToDestination(TCustomBackupFile &set)
         name = naming.NextBackupName();
         FBackup->ZipNew(name);
     }
-    if (ArchiveReady(FBackup->DestDir() + u'/' + name))
+    if (ArchiveReady(FBackup->DestDir() + u'/' + name)) {
+        KeepArchivePath(destDir, name);
         DeleteMovedSources();
+    }
 }
 
 // The oldest archive is updated under the newest number. One that cannot be read is set aside, kept as
@@ -372,6 +414,14 @@ void TBackupRun::Warn(const QString &text)
     FLog->AddDetailLine(0, Stamp() + text);
     FLog->AddHeaderLine(0, Stamp() + text);
     FView.AddMessage(skWarning, text);
+}
+
+void TBackupRun::KeepArchivePath(const QString &destDir, const QString &name)
+{
+    // A cancelled update leaves the old archive in place; it is not this run's.
+    const QString path = destDir + u'/' + name;
+    if (!FBackup->Cancelled() && QFileInfo::exists(path))
+        FArchivePath = QDir::cleanPath(path);
 }
 
 void TBackupRun::SetDriveTypes(const TDriveTypes *drives)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TBackup.h"
+#include "engine/TRunCommands.h"
 #include "platform/TDateTime.h"
 
 #include <QString>
@@ -41,6 +42,7 @@ public:
     std::function<TDateTime(const TCustomBackupFile &set)> NextBackupTime;
 
     TBackup &Backup() { return *FBackup; }
+    TRunCommands &Commands() { return *FCommands; }
     TBackupLog &Log() { return *FLog; }
 
     // One run of the current set. Errors are shown through the prompts; nothing is thrown.
@@ -51,7 +53,13 @@ public:
     void ActionCancelBackupExecute();
 
     bool Busy() const;
+    // Between the start and the end of RunBackup, commands before and after included.
+    bool Running() const { return FRunning; }
     bool Cancelled() const;
+    // How the last run ended, as the post-command and the set's stored outcome see it.
+    TRunCommands::TOutcome Outcome() const;
+    // Where the last run put its archive; empty when it put none there (or the archive went to a server).
+    QString ArchivePath() const { return FArchivePath; }
 
     // Outcome of the last run.
     bool BackupWarnings() const { return FBackupWarnings; }
@@ -74,6 +82,7 @@ private:
     bool ArchiveReady(const QString &path) const;
     void DeleteMovedSources();
     void Warn(const QString &text);
+    void KeepArchivePath(const QString &destDir, const QString &name);
     int DestinationKind(const QString &directory) const;
     QString SetName() const;
     QString Stamp() const;
@@ -86,7 +95,12 @@ private:
     const TDriveTypes *FDrives = nullptr;
     std::unique_ptr<TBackupLog> FLog;
     std::unique_ptr<TBackup> FBackup;
+    std::unique_ptr<TRunCommands> FCommands;
     bool FRunning = false;
+    bool FLogStarted = false;
+    bool FCancelRequested = false;
+    bool FCommandCancelled = false;
+    QString FArchivePath;
     bool FBackupWarnings = false;
     QString FErrorText;
     qint64 FSourceBytes = 0;

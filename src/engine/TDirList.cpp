@@ -17,7 +17,13 @@ TFilesList &TDirList::NewList(const QString &path)
 
 void TDirList::AddDir(const QString &directory, const QString &mask, bool excludeRecycleBin, bool withSubdirs)
 {
-    NewList(directory).ScanDir(directory, mask, excludeRecycleBin, withSubdirs);
+    TFilesList &list = NewList(directory);
+    list.Exclude = Exclude;
+    if (Exclude.ExcludesSource(directory)) {
+        list.DirMode = true;
+        return;
+    }
+    list.ScanDir(directory, mask, excludeRecycleBin, withSubdirs);
 }
 
 void TDirList::AddFile(const QString &file)

@@ -13,6 +13,9 @@ class TDirList
 public:
     TFileTooBigEvent OnFileTooBig;
     std::function<void()> ProcessMessages;
+    // Given to every directory source; a source folder the masks name as a whole is not scanned at all.
+    // Single-file sources are never left out.
+    TExcludeMasks Exclude;
 
     void AddDir(const QString &directory, const QString &mask, bool excludeRecycleBin, bool withSubdirs);
     // Throws EQuarvoError "DirList: Die Datei mit dem Namen "%s" existiert nicht" for a missing file.

@@ -95,7 +95,16 @@ qsizetype TFilesList::Add(const QString &entry)
 void TFilesList::ScanDir(const QString &directory, const QString &mask, bool excludeRecycleBin, bool withSubdirs)
 {
     QSet<QString> visited;
+    FRoot = TExcludeMasks::Trimmed(directory);
     Scan(directory, mask, excludeRecycleBin, withSubdirs, visited);
+}
+
+bool TFilesList::Excluded(const QString &path, bool isDir) const
+{
+    if (Exclude.IsEmpty())
+        return false;
+    const qsizetype start = FRoot == u"/" ? 1 : FRoot.size() + 1;
+    return Exclude.Excludes(FRoot, path.mid(start), isDir);
 }
 
 void TFilesList::Scan(const QString &directory, const QString &mask, bool excludeRecycleBin, bool withSubdirs,
@@ -116,16 +125,34 @@ void TFilesList::Scan(const QString &directory, const QString &mask, bool exclud
     }
 
     const QFileInfoList entries = QDir(dir).entryInfoList(AllEntries(), QDir::Unsorted);
+    QStringList kept;
+    bool leftOut = false;
     for (const QFileInfo &info : entries) {
-        if (!info.isDir() && MatchesMask(info.fileName(), mask)) {
-            Add(dir + mask);
-            break;
+        if (info.isDir() || !MatchesMask(info.fileName(), mask))
+            continue;
+        const QString path = dir + info.fileName();
+        if (Excluded(path, false)) {
+            leftOut = true;
+            continue;
         }
+        kept.append(path);
+        if (Exclude.IsEmpty())
+            break;
+    }
+    if (!kept.isEmpty() && !leftOut) {
+        Add(dir + mask);
+    } else if (!kept.isEmpty()) {
+        // The zip component takes every file of a wildcard; here it is given the files that stay, in its own order.
+        // Their sizes are checked below, with the subdirectories, as those of a wildcard's files are.
+        kept.sort();
+        append(kept);
     }
     if (!withSubdirs)
         return;
     for (const QFileInfo &info : entries) {
         const QString path = dir + info.fileName();
+        if (Excluded(path, info.isDir()))
+            continue;
         if (!info.isDir() || (excludeRecycleBin && IsRecycleBin(path))) {
             const qint64 size = info.isDir() ? -1 : info.size();
             if (size >= MaxFileSize && OnFileTooBig)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TExcludeMasks.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,9 @@ public:
     TFileTooBigEvent OnFileTooBig;
     // Called at the start of every directory scanned.
     std::function<void()> ProcessMessages;
+    // What ScanDir leaves out below its directory: excluded folders are never entered, and a directory with
+    // excluded files is given as its remaining files instead of one wildcard specification.
+    TExcludeMasks Exclude;
 
     // Size of a file, or of the first entry matching a wildcard specification; -1 for a directory or nothing.
     static qint64 FileSizeOf(const QString &path);
@@ -42,4 +47,7 @@ public:
 private:
     void Scan(const QString &directory, const QString &mask, bool excludeRecycleBin, bool withSubdirs,
               QSet<QString> &visited);
+    bool Excluded(const QString &path, bool isDir) const;
+
+    QString FRoot;
 };

@@ -1,6 +1,7 @@
 #include "engine/TLogHeader.h"
 
 #include "engine/TBackupLog.h"
+#include "engine/TExcludeMasks.h"
 #include "platform/EQuarvoError.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramVersion.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-void AddSizes(const QString &directory, bool withSubdirs, TLogHeader::TSourceSize &result, QSet<QString> &visited)
+void AddSizes(const QString &root, const QString &directory, bool withSubdirs, const TExcludeMasks &exclude,
+              TLogHeader::TSourceSize &result, QSet<QString> &visited)
 {
     const QString canonical = QFileInfo(directory).canonicalFilePath();
     if (visited.contains(canonical))
@@ -22,11 +24,14 @@ void AddSizes(const QString &directory, bool withSubdirs, TLogHeader::TSourceSiz
     visited.insert(canonical);
     const QFileInfoList entries = QDir(directory).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const qsizetype start = root == u"/" ? 1 : root.size() + 1;
     for (const QFileInfo &info : entries) {
         const bool dotName = info.fileName().startsWith(u'.');
+        if (exclude.Excludes(root, info.filePath().mid(start), info.isDir()))
+            continue;
         if (info.isDir()) {
             if (!dotName && withSubdirs)
-                AddSizes(info.filePath(), withSubdirs, result, visited);
+                AddSizes(root, info.filePath(), withSubdirs, exclude, result, visited);
             continue;
         }
         result.Bytes += info.size();
@@ -54,13 +59,15 @@ double SizeLimitMiB(int compression)
 
 } // namespace
 
-TLogHeader::TSourceSize TLogHeader::SourceSize(const QString &path, bool withSubdirs)
+TLogHeader::TSourceSize TLogHeader::SourceSize(const QString &path, bool withSubdirs, const TExcludeMasks &exclude)
 {
     TSourceSize result;
     const QFileInfo info(path);
     if (info.isDir()) {
+        if (exclude.ExcludesSource(path))
+            return result;
         QSet<QString> visited;
-        AddSizes(path, withSubdirs, result, visited);
+        AddSizes(TExcludeMasks::Trimmed(path), path, withSubdirs, exclude, result, visited);
     } else if (info.exists()) {
         result.Bytes = info.size();
     }
@@ -152,8 +159,9 @@ qint64 TLogHeader::Write(const TCustomBackupFile &set, TBackupLog &log,
 
     qint64 sourceBytes = 0;
     const bool withSubdirs = set.SubDirs();
+    const TExcludeMasks exclude(set.Exclude());
     for (const QString &source : set.SourceList()) {
-        const TSourceSize size = SourceSize(source, withSubdirs);
+        const TSourceSize size = SourceSize(source, withSubdirs, exclude);
         line(QStringLiteral("%1 %2 MB, %3 Dateien")
                  .arg(source, NumberFormat::Number(double(size.Bytes) / 1024.0 / 1024.0, 2),
                       QString::number(size.Files)));

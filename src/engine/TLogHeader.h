@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TExcludeMasks.h"
+
 #include <QString>
 #include <functional>
 
@@ -28,8 +30,8 @@ public:
                  const std::function<void(const QString &)> &sizeWarning);
 
     // Size and file count of a source object; names beginning with "." add their size but are not counted and not
-    // descended into.
-    static TSourceSize SourceSize(const QString &path, bool withSubdirs);
+    // descended into. What the masks leave out is neither counted nor entered.
+    static TSourceSize SourceSize(const QString &path, bool withSubdirs, const TExcludeMasks &exclude = {});
     // Free space on the directory's volume: "%.2n GB", "%.2n MB" or "%.2n KB".
     static QString FreeSpaceText(const QString &directory);
     static QString CompressionName(int compression);

@@ -282,6 +282,58 @@ void TCustomBackupFile::SetPriority(int value)
     d->SetInt(u"PRIORITY", value);
 }
 
+QStringList TCustomBackupFile::Exclude() const
+{
+    return TIniFileStrings::Split(d->Str(u"EXCLUDE"));
+}
+
+void TCustomBackupFile::SetExclude(const QStringList &masks)
+{
+    d->SetStr(u"EXCLUDE", TIniFileStrings::Join(masks));
+}
+
+QString TCustomBackupFile::PreCommand() const
+{
+    return d->Str(u"PRECOMMAND");
+}
+
+void TCustomBackupFile::SetPreCommand(const QString &value)
+{
+    d->SetStr(u"PRECOMMAND", value);
+}
+
+QString TCustomBackupFile::PostCommand() const
+{
+    return d->Str(u"POSTCOMMAND");
+}
+
+void TCustomBackupFile::SetPostCommand(const QString &value)
+{
+    d->SetStr(u"POSTCOMMAND", value);
+}
+
+bool TCustomBackupFile::PreCommandMustSucceed() const
+{
+    return d->Bool(u"PRECOMMANDMUSTSUCCEED", true);
+}
+
+void TCustomBackupFile::SetPreCommandMustSucceed(bool value)
+{
+    d->SetBool(u"PRECOMMANDMUSTSUCCEED", value);
+}
+
+int TCustomBackupFile::CommandTimeout() const
+{
+    // A time-out of no minutes would end every command at once.
+    const int minutes = d->Int(u"COMMANDTIMEOUT", 30);
+    return minutes > 0 ? minutes : 30;
+}
+
+void TCustomBackupFile::SetCommandTimeout(int minutes)
+{
+    d->SetInt(u"COMMANDTIMEOUT", minutes);
+}
+
 TInterval TCustomBackupFile::Interval() const
 {
     return IntervalOf(CurrentSet());

@@ -112,6 +112,19 @@ public:
     void SetFTPFWUser(const QString &value);
     QString FTPFWPassword() const;
     void SetFTPFWPassword(const QString &value);
+    // Shell patterns of what the run leaves out (key EXCLUDE, a string list like SRCDIRS).
+    QStringList Exclude() const;
+    void SetExclude(const QStringList &masks);
+    // Command lines run before and after a run (split into words, no shell), whether the run may go on when the one
+    // before fails, and how many minutes each may take.
+    QString PreCommand() const;
+    void SetPreCommand(const QString &value);
+    QString PostCommand() const;
+    void SetPostCommand(const QString &value);
+    bool PreCommandMustSucceed() const;
+    void SetPreCommandMustSucceed(bool value);
+    int CommandTimeout() const;
+    void SetCommandTimeout(int minutes);
 
     // Program-wide properties
     QString TempDir() const;

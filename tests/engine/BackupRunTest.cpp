@@ -132,12 +132,8 @@ protected:
         QStringList lines{QStringLiteral("SRCDIRS=") + Src() + QStringLiteral("/|"),
                           QStringLiteral("DESTDIR=") + Dest(), QStringLiteral("SubDirs=1"),
                           QStringLiteral("MAXCOUNT=2")};
-        for (const QString &line : extra) {
-            const QString key = line.section(u'=', 0, 0) + u'=';
-            lines.removeIf([&key](const QString &base) { return base.startsWith(key); });
-            lines.append(line);
-        }
-        WriteIni(Ini(), QStringLiteral("Daten"), lines, {QStringLiteral("LogDetail=%1").arg(logDetail)});
+        WriteIni(Ini(), QStringLiteral("Daten"), WithKeys(lines, extra),
+                 {QStringLiteral("LogDetail=%1").arg(logDetail)});
         Record.SetFileName(Ini());
         Record.SelectSet(QStringLiteral("Daten"));
         Run = std::make_unique<TBackupRun>(View, Prompts);

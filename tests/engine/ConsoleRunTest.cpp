@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace EngineTest;
@@ -67,6 +68,21 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
          2,
          QStringLiteral("Backup beendet"),
          QStringLiteral("Zielverzeichnis \"%1/KeinZiel\" existiert nicht").arg(root)},
+        {"failing command before",
+         {sources, dest, QStringLiteral("PRECOMMAND=false")},
+         {},
+         QStringLiteral("Daten"),
+         2,
+         QStringLiteral("Backup beendet"),
+         QStringLiteral("Der Befehl vor dem Backup \"false\" ist mit dem Exit-Status 1 beendet worden.")},
+        {"failing commands allowed, masks",
+         {sources, dest, QStringLiteral("PRECOMMAND=false"), QStringLiteral("PRECOMMANDMUSTSUCCEED=0"),
+          QStringLiteral("POSTCOMMAND=false"), QStringLiteral("EXCLUDE=*.txt|")},
+         {},
+         QStringLiteral("Daten"),
+         1,
+         QStringLiteral("Backup mit Warnungen oder Fehlern beendet"),
+         QString()},
         {"unknown set",
          {sources, dest},
          {},
@@ -97,9 +113,60 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
         EXPECT_EQ(settings.contains("LASTBACKUP="), c.Exit != 2) << c.What;
         EXPECT_EQ(QFileInfo::exists(root + QStringLiteral("/Ziel/B0000.zip")), c.Exit != 2) << c.What;
         if (c.Exit != 2) {
-            EXPECT_TRUE(ReadFile(root + QStringLiteral("/Backup_Daten.log")).startsWith("HQuarvo Backup 3.1.0.8\r\n"));
+            // The lines of a command before the backup come first: it runs before the sources are measured.
+            const QByteArray log = ReadFile(root + QStringLiteral("/Backup_Daten.log"));
+            const QByteArray header = "HQuarvo Backup 3.1.0.8\r\n";
+            EXPECT_TRUE(log.startsWith(header) ||
+                        (log.startsWith("B") && log.contains(QByteArray(header).prepend('\n'))))
+                << c.What;
         }
     }
+}
+
+// Whether a process is gone (or only waits to be reaped).
+bool Gone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+TEST(ConsoleRun, ASignalCancelsTheRunAndEndsItsCommand)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString ini = root + QStringLiteral("/Backup.ini");
+    const QString started = root + QStringLiteral("/gestartet");
+    WriteFile(root + QStringLiteral("/Quelle/Brief.txt"), "Grüße");
+    QDir().mkpath(root + QStringLiteral("/Ziel"));
+    // Starts a child that would hang for ten minutes and says which.
+    WriteFile(root + QStringLiteral("/haengt.sh"),
+              "#!/bin/sh\nsleep 600 &\necho $! > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\nwait\n");
+    QFile::setPermissions(root + QStringLiteral("/haengt.sh"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    WriteIni(ini, QStringLiteral("Daten"),
+             {QStringLiteral("SRCDIRS=%1/Quelle/|").arg(root), QStringLiteral("DESTDIR=%1/Ziel").arg(root),
+              QStringLiteral("PRECOMMAND=\"%1/haengt.sh\" \"%2\"").arg(root, started)},
+             {QStringLiteral("LogDetail=1")});
+
+    QProcess cli;
+    cli.start(QuarvoTest::CliPath(), {QStringLiteral("--ini"), ini, QStringLiteral("run"), QStringLiteral("Daten")});
+    // Waits for the command to be under way, however long that takes; the bound only ends a broken test.
+    for (int i = 0; i < 1200 && !QFileInfo::exists(started); ++i)
+        cli.waitForFinished(50);
+    ASSERT_TRUE(QFileInfo::exists(started));
+    const qint64 sleeper = ReadFile(started).trimmed().toLongLong();
+    ASSERT_GT(sleeper, 0);
+    cli.terminate();
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    // The signal ends the child at once, but its end is seen a moment later; the bound only ends a broken test.
+    for (int i = 0; i < 500 && !Gone(sleeper); ++i)
+        QThread::msleep(20);
+    EXPECT_TRUE(Gone(sleeper));
+    EXPECT_EQ(EngineTest::Names(root + QStringLiteral("/Ziel")), QStringList());
+    EXPECT_TRUE(ReadFile(root + QStringLiteral("/Backup_Daten.log")).contains("\" wurde abgebrochen."));
 }
 
 TEST(ConsoleRun, QuestionsTakeTheSafeAnswerUnlessAllowed)

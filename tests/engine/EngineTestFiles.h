@@ -23,6 +23,17 @@ inline void WriteIni(const QString &path, const QString &setName, const QStringL
         file.write(text.toLatin1());
 }
 
+// A set's lines with some keys given new values (or added): "KEY=value" in extra replaces the line of that key.
+inline QStringList WithKeys(QStringList lines, const QStringList &extra)
+{
+    for (const QString &line : extra) {
+        const QString key = line.section(u'=', 0, 0) + u'=';
+        lines.removeIf([&key](const QString &base) { return base.startsWith(key); });
+        lines.append(line);
+    }
+    return lines;
+}
+
 inline void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(path.left(path.lastIndexOf(u'/')));

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdio>
+#include <functional>
 
 // A backup run on the console: every status row as "hh:nn:ss text" on standard output, the files of a directory
 // as one row once the directory is done, and on a terminal a progress line that the next row replaces.
@@ -20,6 +21,14 @@ public:
     void SetStatusText(const QString &text) override;
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPosition(int position) override;
+    void ProcessMessages() override
+    {
+        if (OnProcessMessages)
+            OnProcessMessages();
+    }
+
+    // Between units of work, where a run can be cancelled.
+    std::function<void()> OnProcessMessages;
 
 private:
     void AddFile(const QString &path, bool test);

@@ -1,6 +1,7 @@
 #include "app/cli/TRunCommand.h"
 
 #include "app/cli/TConsoleRunView.h"
+#include "app/cli/TStopSignals.h"
 #include "engine/TBackupRun.h"
 #include "engine/TRemoteCopyFTP.h"
 #include "ftp/TFTPClient.h"
@@ -16,6 +17,9 @@
 
 int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool yes)
 {
+    // Ctrl+C and SIGTERM cancel the run, which ends its commands too (they run in process groups of their own and
+    // do not see the terminal's signal). Blocked before any thread starts.
+    TStopSignals stop;
     TConsolePrompts prompts(yes);
     TConsoleRunView view;
     try {
@@ -43,6 +47,13 @@ int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool ye
         run.SetRemoteCopy(&remote);
         run.SetProcessPriority = [](int priorityClass) { ProcessPriority::Set(priorityClass); };
         run.SetDriveTypes(&drives);
+        bool cancelling = false;
+        view.OnProcessMessages = [&run, &stop, &cancelling] {
+            if (!cancelling && stop.Requested()) {
+                cancelling = true;
+                run.ActionCancelBackupExecute();
+            }
+        };
         run.RunBackup(false);
         if (run.Failed())
             return 2;

@@ -41,7 +41,7 @@ TUserPrompts &TWatchHost::Prompts()
 void TWatchHost::ProcessMessages()
 {
     // The run calls this between units of work: the moment a stop request can cancel it cleanly.
-    if (FRun.Busy() && !FCancelSent && FStop.Requested()) {
+    if (FRun.Running() && !FCancelSent && FStop.Requested()) {
         FCancelSent = true;
         FRun.ActionCancelBackupExecute();
     }

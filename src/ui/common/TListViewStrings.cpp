@@ -194,6 +194,15 @@ void TListViewStrings::RefreshRows()
         FillRow(FListView->topLevelItem(i));
 }
 
+void TListViewStrings::SetExclude(const QStringList &masks)
+{
+    if (masks == FExclude.Masks())
+        return;
+    FExclude = TExcludeMasks(masks);
+    if (FListView)
+        RefreshRows();
+}
+
 void TListViewStrings::SetShowSize(bool on)
 {
     FShowSize = on;
@@ -287,7 +296,7 @@ void TListViewStrings::SizeStep()
         // The row may go while the UI works between entries; only its identity and text are compared.
         const QPersistentModelIndex where = FListView->indexFromItem(row);
         auto interrupted = [this, job] { return job != FSizeJob || job->Paused() || job->Stopping(); };
-        const double bytes = DirectorySize(text, IncludeSubDirs, interrupted);
+        const double bytes = DirectorySize(text, IncludeSubDirs, interrupted, FExclude);
         if (interrupted() || !FListView || !where.isValid()) {
             finish();
             return;
@@ -326,26 +335,36 @@ QString TListViewStrings::FormatSize(double bytes)
     return NumberFormat::Number(bytes / KB, 1) + QStringLiteral(" KB");
 }
 
-double TListViewStrings::DirectorySize(const QString &path, bool recurse, const std::function<bool()> &interrupted)
+double TListViewStrings::DirectorySize(const QString &path, bool recurse, const std::function<bool()> &interrupted,
+                                       const TExcludeMasks &exclude)
 {
-    double total = 0;
     const QFileInfo self(path);
     if (self.exists() && !self.isDir())
         return static_cast<double>(self.size());
-    if (!self.isDir())
-        return total;
+    if (!self.isDir() || exclude.ExcludesSource(path))
+        return 0;
+    return TreeSize(TExcludeMasks::Trimmed(path), path, recurse, interrupted, exclude);
+}
+
+double TListViewStrings::TreeSize(const QString &root, const QString &path, bool recurse,
+                                  const std::function<bool()> &interrupted, const TExcludeMasks &exclude)
+{
+    double total = 0;
+    const qsizetype start = root == u"/" ? 1 : root.size() + 1;
     QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         if (interrupted && interrupted())
             break;
         entries.next();
         const QFileInfo entry = entries.fileInfo();
+        if (exclude.Excludes(root, entry.filePath().mid(start), entry.isDir()))
+            continue;
         if (!entry.isDir())
             total += static_cast<double>(entry.size());
         QCoreApplication::processEvents();
         // Links to folders are not followed: they could lead back into the tree.
         if (recurse && entry.isDir() && !entry.isSymLink() && !entry.fileName().startsWith(QLatin1Char('.')))
-            total += DirectorySize(entry.filePath(), true, interrupted);
+            total += TreeSize(root, entry.filePath(), true, interrupted, exclude);
     }
     return total;
 }

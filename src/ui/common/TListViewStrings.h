@@ -8,6 +8,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
+#include "engine/TExcludeMasks.h"
 #include "ui/common/TListViewExt.h"
 class TSizeThread;
 
@@ -38,6 +39,9 @@ public:
     bool ShowSize() const { return FShowSize; }
     void SetShowSize(bool on);
     bool IncludeSubDirs = false;
+    // What the sizes leave out, as the backup does; rows measured already are measured again when it changes.
+    const TExcludeMasks &Exclude() const { return FExclude; }
+    void SetExclude(const QStringList &masks);
     bool KeepEvents = false;
     TSizeThread *SizeJob() const { return FSizeJob; }
 
@@ -46,9 +50,10 @@ public:
 
     static QString UnknownSize() { return QStringLiteral("? KB"); }
     static QString FormatSize(double bytes);
-    // Bytes below Path; "." folders are never entered. Stops early, with a partial result, when
-    // Interrupted says so; pending window messages run after every entry.
-    static double DirectorySize(const QString &path, bool recurse, const std::function<bool()> &interrupted);
+    // Bytes below Path; "." folders and what the masks leave out are never entered. Stops early, with a partial
+    // result, when Interrupted says so; pending window messages run after every entry.
+    static double DirectorySize(const QString &path, bool recurse, const std::function<bool()> &interrupted,
+                                const TExcludeMasks &exclude = {});
 
     // One step of the size job; runs on the UI thread.
     void SizeStep();
@@ -60,12 +65,15 @@ Q_SIGNALS:
 
 private:
     void StopJob();
+    static double TreeSize(const QString &root, const QString &path, bool recurse,
+                           const std::function<bool()> &interrupted, const TExcludeMasks &exclude);
     void ReapStoppedJobs();
     QTreeWidgetItem *AppendRow(const QString &text);
     bool EventsHeld() const { return FBulk > 0; }
 
     QPointer<TListViewExt> FListView;
     bool FShowSize = false;
+    TExcludeMasks FExclude;
     TSizeThread *FSizeJob = nullptr;
     std::vector<TSizeThread *> FStoppedJobs;
     int FBulk = 0;

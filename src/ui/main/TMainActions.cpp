@@ -103,6 +103,10 @@ TMainActions::TMainActions(QObject *o)
     ActionCancelBackup->setEnabled(false);
     ActionCopyBackupSet = Make(o, {u"ActionCopyBackupSet", u"Backup-Satz", u"&Kopieren...", u"", none, 211});
     ActionBackupFilename = Make(o, {u"ActionBackupFilename", u"Einstellungen", u"Backup&dateiname...", u"", none, 264});
+    ActionExclude =
+        Make(o, {u"ActionExclude", u"Einstellungen", u"&Ausschlüsse...", u"Was nicht gesichert wird", none, 281});
+    ActionCommands =
+        Make(o, {u"ActionCommands", u"Einstellungen", u"&Befehle...", u"Befehle vor und nach dem Backup", none, 282});
     ActionTest = Checkable(Make(o, {u"ActionTest", u"Einstellungen", u"T&est der Sicherung", u"", none, 214}));
     ActionBackgroundBackup =
         Checkable(Make(o, {u"ActionBackgroundBackup", u"Einstellungen", u"Sicherung im &Hintergrund", u"", none, 265}));

@@ -21,8 +21,9 @@ struct TMainActions
         *ActionToggleAutoBackup, *HelpContents1, *ActionWWWInfo, *ActionImportRegistry, *ActionNewBackupSet,
         *ActionSelectBackupSet, *ActionRenameBackupSet, *ActionDeleteBackupSet, *ActionWizard, *ActionPassword,
         *ActionFTPProperties, *ActionFTPDownload, *ActionAutoBeenden, *ActionAutoShutdown, *ActionCancelBackup,
-        *ActionCopyBackupSet, *ActionBackupFilename, *ActionTest, *ActionBackgroundBackup, *ActionPrioEchtzeit,
-        *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig, *ActionShowWindow, *ActionHidewindow, *ActionRestore;
+        *ActionCopyBackupSet, *ActionBackupFilename, *ActionExclude, *ActionCommands, *ActionTest,
+        *ActionBackgroundBackup, *ActionPrioEchtzeit, *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig,
+        *ActionShowWindow, *ActionHidewindow, *ActionRestore;
     QActionGroup *PriorityGroup;
 
     // Menu entries of their own

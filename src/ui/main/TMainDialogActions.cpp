@@ -14,6 +14,8 @@
 #include "ui/common/TFileDialogs.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/dialogs/TAboutBox.h"
+#include "ui/dialogs/TCommandsDlg.h"
+#include "ui/dialogs/TExcludeDlg.h"
 #include "ui/dialogs/TFormProtokoll.h"
 #include "ui/dialogs/THelpSystem.h"
 #include "ui/dialogs/TIntervalDlg.h"
@@ -89,6 +91,8 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     };
     on(a.ActionSetInterval, &TMainDialogActions::ActionSetIntervalExecute);
     on(a.ActionPassword, &TMainDialogActions::ActionPasswordExecute);
+    on(a.ActionExclude, &TMainDialogActions::ActionExcludeExecute);
+    on(a.ActionCommands, &TMainDialogActions::ActionCommandsExecute);
     on(a.ActionShowLog, &TMainDialogActions::ActionShowLogExecute);
     on(a.Info1, &TMainDialogActions::Info1Click);
     on(a.Info2, &TMainDialogActions::Info1Click);
@@ -130,6 +134,12 @@ void TMainDialogActions::SetFileDialogs(TFileDialogs &dialogs)
         FLogForm->SetFileDialogs(dialogs);
 }
 
+void TMainDialogActions::ShowHelp(int topic)
+{
+    if (FForm.Services().Help)
+        FForm.Services().Help->ShowTopic(topic);
+}
+
 int TMainDialogActions::Exec(QDialog &dialog)
 {
     return ExecDialog ? ExecDialog(dialog) : dialog.exec();
@@ -149,10 +159,7 @@ void TMainDialogActions::ActionSetIntervalExecute()
     hooks.AutoBackup = [this] { return FForm.AutoBackup(); };
     hooks.UpdateControls = [this] { FForm.UpdateControls(); };
     hooks.Exec = [this](TIntervalDlg &dialog) {
-        dialog.OnHelp = [this](int topic) {
-            if (FForm.Services().Help)
-                FForm.Services().Help->ShowTopic(topic);
-        };
+        dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
         return Exec(dialog);
     };
     TIntervalDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(), *FForm.Services().Clock, hooks);
@@ -162,6 +169,26 @@ void TMainDialogActions::ActionPasswordExecute()
 {
     TPasswordDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(),
                                 [this](TPasswordDlg &dialog) { return Exec(dialog); });
+}
+
+void TMainDialogActions::ActionExcludeExecute()
+{
+    const bool stored =
+        TExcludeDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(), [this](TExcludeDlg &dialog) {
+            dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
+            return Exec(dialog);
+        });
+    // The sizes shown leave out what the backup leaves out.
+    if (stored)
+        FForm.SourceList();
+}
+
+void TMainDialogActions::ActionCommandsExecute()
+{
+    TCommandsDlg::ExecuteForSet(&FForm, FForm.BackupFile(), FForm.Prompts(), [this](TCommandsDlg &dialog) {
+        dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
+        return Exec(dialog);
+    });
 }
 
 void TMainDialogActions::ActionShowLogExecute()
@@ -215,11 +242,7 @@ void TMainDialogActions::ActionFTPPropertiesExecute()
     const TTimerRest rest(FForm);
     TFTPDlgIndy::ExecuteForSet(
         &FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
-        [this](TFTPDlgIndy &dialog) { return Exec(dialog); },
-        [this](int topic) {
-            if (FForm.Services().Help)
-                FForm.Services().Help->ShowTopic(topic);
-        });
+        [this](TFTPDlgIndy &dialog) { return Exec(dialog); }, [this](int topic) { ShowHelp(topic); });
     FForm.UpdateControls();
 }
 
@@ -228,12 +251,7 @@ void TMainDialogActions::ActionFTPDownloadExecute()
     const TTimerRest rest(FForm);
     TFTPDownloadDlg::ExecuteForSet(
         &FForm, FForm.BackupFile(), *FClient, FForm.Prompts(), *FStatus,
-        [this](TFTPDownloadDlg &dialog) {
-            dialog.OnHelp = [this](int topic) {
-                if (FForm.Services().Help)
-                    FForm.Services().Help->ShowTopic(topic);
-            };
-        },
+        [this](TFTPDownloadDlg &dialog) { dialog.OnHelp = [this](int topic) { ShowHelp(topic); }; },
         [this](TFTPDownloadDlg &dialog) { return Exec(dialog); });
 }
 
@@ -244,10 +262,7 @@ void TMainDialogActions::ActionRestoreExecute()
     const QString setName = FForm.BackupFile().CurrentSet();
     TRestoreDlg::ExecuteForSet(
         &FForm, FForm.BackupFile(), FRemoteSeries.get(), FForm.Prompts(), [this, setName](TRestoreDlg &dialog) {
-            dialog.OnHelp = [this](int topic) {
-                if (FForm.Services().Help)
-                    FForm.Services().Help->ShowTopic(topic);
-            };
+            dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
             if (FForm.Services().SettingsFolder) {
                 const QString folder = FForm.Services().SettingsFolder();
                 dialog.LogFile = [folder, setName] { return TBackupLog::LogFileFor(folder, setName); };

@@ -34,6 +34,8 @@ public:
 
     void ActionSetIntervalExecute();
     void ActionPasswordExecute();
+    void ActionExcludeExecute();
+    void ActionCommandsExecute();
     void ActionShowLogExecute();
     void Info1Click();
     void ActionWWWInfoExecute();
@@ -63,6 +65,7 @@ public:
 
 private:
     int Exec(QDialog &dialog);
+    void ShowHelp(int topic);
 
     TMainForm &FForm;
     std::unique_ptr<TFileDialogs> FOwnFileDialogs;

@@ -374,6 +374,7 @@ TListViewStrings &TMainForm::SourceList()
 {
     if (FRecord) {
         FSourceList->IncludeSubDirs = FRecord->SubDirs();
+        FSourceList->SetExclude(FRecord->Exclude());
         FSourceList->SetShowSize(FRecord->ShowFileSize());
     }
     return *FSourceList;
@@ -427,7 +428,7 @@ void TMainForm::EnableControls(bool enabled)
     SetTimerEnabled(enabled && FAutoBackup && !FRunning);
     for (QAction *action : {a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionSetInterval, a.ActionExecBackup,
                             a.ActionToggleAutoBackup, a.ActionShowLog, a.ActionWizard, a.ActionPassword,
-                            a.ActionFTPProperties, a.ActionRestore})
+                            a.ActionFTPProperties, a.ActionRestore, a.ActionExclude, a.ActionCommands})
         action->setEnabled(enabled);
     UpdateTrayMenu();
 }

@@ -53,6 +53,8 @@ void TMainMenus::BuildMenuBar(QMainWindow &window, const TMainActions &a, QObjec
     kompression->addActions(a.CompressionGroup->actions());
     einstellungen->addAction(a.ActionPassword);
     einstellungen->addAction(a.ActionBackupFilename);
+    einstellungen->addAction(a.ActionExclude);
+    einstellungen->addAction(a.ActionCommands);
     einstellungen->addAction(a.ActionFTPProperties);
     einstellungen->addAction(a.ActionTest);
     einstellungen->addSeparator();

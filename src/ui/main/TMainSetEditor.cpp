@@ -171,6 +171,7 @@ void TMainSetEditor::UpdateControls(TCustomBackupFile &r)
 
     c.ListView1->SetDragDropFiles(true);
     FSourceList.IncludeSubDirs = r.SubDirs();
+    FSourceList.SetExclude(r.Exclude());
     FSourceList.SetShowSize(r.ShowFileSize());
     c.PanelProgressBar->setFixedHeight(0);
 }

@@ -12,6 +12,7 @@
 #include "ui/common/TListViewStrings.h"
 #include "ui/common/TSpinEdit.h"
 #include "ui/common/TUiDialogs.h"
+#include "ui/dialogs/TExcludeDlg.h"
 #include "ui/dialogs/TFramePassword.h"
 #include "ui/dialogs/TIntervalDlg.h"
 #include "ui/ftp/TFTPDlgIndy.h"
@@ -161,13 +162,22 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     ListView1->SetDragDropFiles(true);
     CheckBoxSubDirs = new QCheckBox(QStringLiteral("&Unterverzeichnisse"));
     CheckBoxSubDirs->setToolTip(QStringLiteral("Sichern von Dateien in Unterverzeichnissen"));
+    ButtonExclude = new QPushButton(QStringLiteral("&Ausschlüsse..."));
+    ButtonExclude->setObjectName(QStringLiteral("ButtonExclude"));
+    ButtonExclude->setToolTip(QStringLiteral("Was nicht gesichert wird"));
+    auto *sourceOptions = new QWidget;
+    auto *sourceOptionsRow = new QHBoxLayout(sourceOptions);
+    sourceOptionsRow->setContentsMargins(0, 0, 0, 0);
+    sourceOptionsRow->addWidget(CheckBoxSubDirs);
+    sourceOptionsRow->addStretch(1);
+    sourceOptionsRow->addWidget(ButtonExclude);
     AddPage(QStringLiteral("Quelldateien"),
             {QStringLiteral("Ziehen Sie Dateien in die Liste, oder drücken Sie die rechte Maustaste, um die "
                             "Quelldateien und -verzeichnisse auszuwählen."),
              QStringLiteral("Wählen Sie die Option \"Unterverzeichnisse\", damit auch Dateien in Unterverzeichnissen "
                             "gesichert werden."),
              QString(), Weiter},
-            Column({ListView1, CheckBoxSubDirs}, false));
+            Column({ListView1, sourceOptions}, false));
     FSourceList = new TListViewStrings(this);
     FSourceList->SetListView(ListView1);
     TSourceListEditor::THooks editorHooks;
@@ -295,6 +305,7 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     connect(CheckBoxFTP, &QCheckBox::clicked, this, &TWizardForm1::UpdateState);
     connect(ButtonFTPProp, &QPushButton::clicked, this, &TWizardForm1::ButtonFTPPropClick);
     connect(ButtonInterval, &QPushButton::clicked, this, &TWizardForm1::ButtonIntervalClick);
+    connect(ButtonExclude, &QPushButton::clicked, this, &TWizardForm1::ButtonExcludeClick);
 
     resize(640, 470);
     FReady = true;
@@ -324,6 +335,7 @@ void TWizardForm1::LoadFromSet(const TCustomBackupFile &set)
     SpinEditMaxNo->setValue(set.MaxCount());
     CheckBoxSpan->setChecked(set.Span());
     FSourceList->Assign(set.SourceList());
+    FExclude = set.Exclude();
     FramePassword->SetPassword(set.Password());
     CheckBoxFTP->setChecked(set.UseFTP());
     ApplyFTPSettings(set, *FIdFTPWizard);
@@ -342,6 +354,7 @@ void TWizardForm1::WriteToSet(TCustomBackupFile &set) const
     set.SetMaxCount(SpinEditMaxNo->Value());
     set.SetSpan(CheckBoxSpan->isChecked());
     set.SetSourceList(FSourceList->Strings());
+    set.SetExclude(FExclude);
     set.SetPassword(password);
     set.SetUseFTP(CheckBoxFTP->isChecked());
     StoreFTPSettings(*FIdFTPWizard, set);
@@ -420,6 +433,20 @@ void TWizardForm1::ButtonFTPPropClick()
         dialog.LoadFromClient(*FIdFTPWizard);
         if (ExecChild(dialog) == QDialog::Accepted)
             FFTPDirectory = dialog.Directory();
+    }
+    UpdateState();
+}
+
+void TWizardForm1::ButtonExcludeClick()
+{
+    TSilentPrompts silent;
+    {
+        TExcludeDlg dialog(FServices.Prompts ? *FServices.Prompts : silent, FSourceList->Strings(),
+                           CheckBoxSubDirs->isChecked(), this);
+        dialog.OnHelp = FServices.Help;
+        dialog.SetMasks(FExclude);
+        if (ExecChild(dialog) == QDialog::Accepted)
+            FExclude = dialog.Masks();
     }
     UpdateState();
 }
@@ -510,6 +537,8 @@ void TWizardForm1::UpdateState()
     lines << QStringLiteral("max. Anzahl Backupdateien = %1").arg(SpinEditMaxNo->Value());
     lines << QStringLiteral("älteste Sicherung updaten = ") + YesNo(CheckBoxUseOldBackup->isChecked());
     lines << QStringLiteral("Unterverzeichnisse mitsichern = ") + YesNo(CheckBoxSubDirs->isChecked());
+    if (!FExclude.isEmpty())
+        lines << QStringLiteral("Ausschlüsse = %1").arg(CommaText(FExclude));
     if (intervalValid)
         lines << QStringLiteral("Intervall = %1").arg(DescribeInterval(FInterval));
     bool complete = true;

@@ -76,6 +76,8 @@ public:
     void ButtonDestDirClick();
     void ButtonFTPPropClick();
     void ButtonIntervalClick();
+    void ButtonExcludeClick();
+    QStringList Exclude() const { return FExclude; }
 
     struct THooks
     {
@@ -99,6 +101,7 @@ public:
     QCheckBox *CheckBoxSpan;
     TListViewExt *ListView1;
     QCheckBox *CheckBoxSubDirs;
+    QPushButton *ButtonExclude;
     TSpinEdit *SpinEditMaxNo;
     QCheckBox *CheckBoxUseOldBackup;
     QPushButton *ButtonInterval;
@@ -124,6 +127,7 @@ private:
     std::unique_ptr<TFTPClient> FIdFTPWizard;
     std::unique_ptr<TFTPStatusDlg> FOwnStatus;
     QString FFTPDirectory;
+    QStringList FExclude;
     TListViewStrings *FSourceList = nullptr;
     TSourceListEditor *FSourceEditor = nullptr;
     bool FUpdating = false;
