@@ -50,7 +50,6 @@ int main(int argc, char **argv)
     services.SettingsLocation = [&location] { return location.SettingsLocation(); };
     services.SettingsFolder = [&location] { return location.SettingsFolder(); };
     services.RelocateSettingsFile = [&location](int target) { location.RelocateSettingsFile(target); };
-    services.SetProcessPriority = &TSystem::SetProcessPriority;
     services.HelpFile = THelpSystem::DefaultHelpFile();
     services.ProgramDir = QCoreApplication::applicationDirPath();
     services.Arguments = QCoreApplication::arguments();

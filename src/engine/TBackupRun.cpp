@@ -53,6 +53,15 @@ void TBackupRun::SetClock(const TClock *clock)
     FLog = std::make_unique<TBackupLog>(clock);
 }
 
+TRunOutcome TBackupRun::Outcome() const
+{
+    if (Failed())
+        return TRunOutcome::Failed;
+    if (Cancelled())
+        return TRunOutcome::Cancelled;
+    return FBackupWarnings ? TRunOutcome::Warnings : TRunOutcome::Success;
+}
+
 bool TBackupRun::Busy() const
 {
     return FBackup->Busy();
@@ -118,6 +127,7 @@ void TBackupRun::RunBackup(bool Automatic)
     FView.UpdateControls();
 
     QString error;
+    const TRunPriority::TScope working(FPriority, FPriorityOnOwnThread);
     try {
         Steps();
     } catch (const EQuarvoError &e) {
@@ -126,8 +136,12 @@ void TBackupRun::RunBackup(bool Automatic)
         error = QString::fromLocal8Bit(e.what());
     }
 
+    // A run that ended in an error says so here too, not only in the error box that follows.
     const QString setText = QStringLiteral("Satz: ") + SetName();
-    if (FBackupWarnings) {
+    if (!error.isEmpty()) {
+        FView.ShowTrayBalloon(3, 3000, QStringLiteral("Backup fehlgeschlagen"), setText);
+        FView.AddMessage(skError, QStringLiteral("Backup fehlgeschlagen"));
+    } else if (FBackupWarnings) {
         FView.ShowTrayBalloon(3, 3000, QStringLiteral("Fehler oder Warnungen beim Backup"),
                               setText + QStringLiteral("\rDetails finden Sie im Protokoll"));
         FView.AddMessage(skWarning, QStringLiteral("Backup mit Warnungen oder Fehlern beendet"));
@@ -138,8 +152,7 @@ void TBackupRun::RunBackup(bool Automatic)
 
     FView.SetHidden(wasHidden);
     FView.EnableControls(true);
-    if (SetProcessPriority)
-        SetProcessPriority(32);
+    // The priority is not set back to normal: only the run's own threads carry it, and the next run sets its own.
     FView.SetBackupTimerEnabled(FView.AutoBackup());
     FView.RestoreCursor();
 
@@ -168,8 +181,7 @@ void TBackupRun::Steps()
     FView.AddMessage(skInformation, QStringLiteral("Start Backup"));
     const QString destDir = set.DestDir();
     FView.AddMessage(DestinationKind(destDir), QStringLiteral("Sicherung nach ") + destDir);
-    if (SetProcessPriority)
-        SetProcessPriority(set.Priority());
+    FPriority.Set(set.Priority());
 
     FBackup->OnBackupEvent = [this](TBackup &, TBackupEventKind kind, const QString &fileName, qint64 fileDone,
                                     qint64 fileSize, qint64 fileNumber, qint64 totalFiles, qint64 batchDone,

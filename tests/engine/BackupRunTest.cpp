@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace EngineTest;
 
@@ -158,6 +159,7 @@ TEST_F(BackupRun, SeriesLogStatusRowsAndBalloons)
     Run->RunBackup(false);
     EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
     EXPECT_FALSE(Run->BackupWarnings());
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Success);
     EXPECT_EQ(Prompts.Texts, QStringList());
     const QString first = Dest() + QStringLiteral("/B0000.zip");
     ASSERT_TRUE(ArchiveIsSound(first));
@@ -268,6 +270,7 @@ TEST_F(BackupRun, WarningsAreReportedAndTheBackupIsStillWritten)
     Run->RunBackup(false);
     EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
     EXPECT_TRUE(Run->BackupWarnings());
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Warnings);
     EXPECT_TRUE(ArchiveIsSound(Dest() + QStringLiteral("/B0000.zip")));
     EXPECT_EQ(DateTime::FormatTimestamp(Record.LastBackup()), QStringLiteral("05.01.2009 14:30:00"));
 
@@ -367,7 +370,11 @@ TEST_F(BackupRun, ErrorsEndTheRunWithTheirMessage)
         EXPECT_TRUE(Run->Failed()) << c.What;
         ASSERT_FALSE(Prompts.Texts.isEmpty()) << c.What;
         EXPECT_TRUE(Prompts.Texts.first().contains(c.Message)) << c.What << ": " << Prompts.Texts.first().toStdString();
-        EXPECT_EQ(View.Rows.last(), QStringLiteral("2|Backup beendet")) << c.What;
+        EXPECT_EQ(Run->Outcome(), TRunOutcome::Failed) << c.What;
+        // The status window and the tray tell the same as the error box.
+        EXPECT_EQ(View.Rows.last(), QStringLiteral("12|Backup fehlgeschlagen")) << c.What;
+        EXPECT_FALSE(View.Rows.contains(QStringLiteral("2|Backup beendet"))) << c.What;
+        EXPECT_EQ(View.Balloons.last(), QStringLiteral("3|3000|Backup fehlgeschlagen|Satz: Daten")) << c.What;
         EXPECT_THROW(Record.LastBackup(), EQuarvoError) << c.What;
         EXPECT_FALSE(QFileInfo::exists(Dest() + QStringLiteral("/B0001.zip"))) << c.What;
         if (c.Automatic) {
@@ -405,6 +412,7 @@ TEST_F(BackupRun, AnArchiveThatCouldNotBeWrittenIsAFailedRun)
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_TRUE(Run->Failed());
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Failed);
     EXPECT_FALSE(QFileInfo::exists(Dest() + QStringLiteral("/B0000.zip")));
     EXPECT_THROW(Record.LastBackup(), EQuarvoError);
     ASSERT_FALSE(Prompts.Texts.isEmpty());
@@ -429,6 +437,7 @@ TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
     };
     Run->RunBackup(false);
     EXPECT_TRUE(Run->Cancelled());
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Cancelled);
     EXPECT_EQ(ReadFile(archive), before);
     EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Neu.txt")));
     EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/Zahlen.txt")));
@@ -555,6 +564,48 @@ public:
         QFile::remove(workingFile);
     }
 };
+
+// Only the run's worker threads take the set's priority: the calling thread (a window's, in the program) keeps its
+// own, so a low priority never outlives its run, and a class chosen during the run reaches the running workers.
+TEST_F(BackupRun, PriorityReachesTheWorkersAndNeverTheCallingThread)
+{
+    const auto niceOf = [](pid_t thread) { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread)); };
+    const int own = niceOf(::gettid());
+    ASSERT_EQ(own, 0);
+    struct Case
+    {
+        const char *What;
+        QString Line;
+        int ChangeTo; // set during the run, 0 for none
+        int Expected;
+    };
+    const Case cases[] = {
+        {"low", QStringLiteral("PRIORITY=64"), 0, 19},
+        {"normal after low", QStringLiteral("PRIORITY=32"), 0, 0},
+        {"lowered during the run", QStringLiteral("PRIORITY=32"), 64, 19},
+        {"normal after a change", QStringLiteral("PRIORITY=32"), 0, 0},
+    };
+    for (const Case &c : cases) {
+        QDir(Dest()).removeRecursively();
+        QDir().mkpath(Dest());
+        Bind({c.Line});
+        QList<int> seen;
+        View.OnCompressFile = [&](const QString &) {
+            if (c.ChangeTo != 0)
+                Run->Priority().Set(c.ChangeTo);
+            for (const pid_t worker : Run->Priority().Members())
+                seen << niceOf(worker);
+        };
+        Run->RunBackup(false);
+        View.OnCompressFile = nullptr;
+        EXPECT_FALSE(Run->Failed()) << c.What << ": " << Run->ErrorText().toStdString();
+        ASSERT_FALSE(seen.isEmpty()) << c.What;
+        for (const int nice : seen)
+            EXPECT_EQ(nice, c.Expected) << c.What;
+        EXPECT_EQ(niceOf(::gettid()), own) << c.What;
+    }
+    EXPECT_TRUE(Run->Priority().Members().empty());
+}
 
 TEST_F(BackupRun, ServerSetsWriteAFreshWorkingFileAndHandItToTheRemoteCopy)
 {

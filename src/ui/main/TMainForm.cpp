@@ -147,7 +147,8 @@ void TMainForm::ConnectControls()
     FSetEditor =
         new TMainSetEditor({FControls, FActions.get(), FSourceList, &FServices, this,
                             [this]() -> TCustomBackupFile * { return FRecord.get(); }, [this] { UpdateControls(); },
-                            [this](const auto &handler) { Guard(handler); }, [this] { return Busy(); }},
+                            [this](const auto &handler) { Guard(handler); }, [this] { return Busy(); },
+                            [this](int priorityClass) { FRun->Priority().Set(priorityClass); }},
                            this);
     FSetEditor->Connect();
     c.ListView1->OnDropFile = [this](TListViewExt &sender, const QString &file) {
@@ -237,7 +238,6 @@ void TMainForm::FormCreate()
         FRun = std::make_unique<TBackupRun>(*FRunView, *FServices.Prompts);
         FRun->SetClock(FServices.Clock);
         FRun->SetDriveTypes(FServices.Drives);
-        FRun->SetProcessPriority = FServices.SetProcessPriority;
         FRun->NextBackupTime = [this](const TCustomBackupFile &set) {
             return ::NextBackupTime(set, set.CurrentSet(), *FServices.Clock);
         };

@@ -377,8 +377,8 @@ void TMainSetEditor::ActionPrioExecute(QAction *action)
         throw EQuarvoError(QStringLiteral("keine Priorität angegeben"));
     const int value = checked->data().toInt();
     if (FHooks.Busy()) {
-        if (FHooks.Services->SetProcessPriority)
-            FHooks.Services->SetProcessPriority(value);
+        if (FHooks.SetRunPriority)
+            FHooks.SetRunPriority(value);
     } else {
         BackupFile().SetPriority(value);
     }
