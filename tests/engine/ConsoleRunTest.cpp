@@ -53,6 +53,13 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
          0,
          QStringLiteral("Backup beendet"),
          QString()},
+        {"set typed in other letter case",
+         {sources, dest},
+         {},
+         QStringLiteral("daten"),
+         0,
+         QStringLiteral("Backup beendet"),
+         QString()},
         {"missing source",
          {QStringLiteral("SRCDIRS=%1/Quelle/|%1/Fehlt|").arg(root), dest},
          {},
@@ -65,7 +72,7 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
          {},
          QStringLiteral("Daten"),
          2,
-         QStringLiteral("Backup beendet"),
+         QStringLiteral("Backup fehlgeschlagen"),
          QStringLiteral("Zielverzeichnis \"%1/KeinZiel\" existiert nicht").arg(root)},
         {"unknown set",
          {sources, dest},
@@ -78,6 +85,7 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
     for (const Case &c : cases) {
         QDir(root + QStringLiteral("/Ziel")).removeRecursively();
         QDir().mkpath(root + QStringLiteral("/Ziel"));
+        QFile::remove(root + QStringLiteral("/Backup_Daten.log"));
         WriteIni(ini, QStringLiteral("Daten"), c.SetLines, {QStringLiteral("LogDetail=1")});
         const TResult r =
             RunCli(QStringList{QStringLiteral("--ini"), ini} + c.Extra + QStringList{QStringLiteral("run"), c.Set});
@@ -97,7 +105,12 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
         EXPECT_EQ(settings.contains("LASTBACKUP="), c.Exit != 2) << c.What;
         EXPECT_EQ(QFileInfo::exists(root + QStringLiteral("/Ziel/B0000.zip")), c.Exit != 2) << c.What;
         if (c.Exit != 2) {
-            EXPECT_TRUE(ReadFile(root + QStringLiteral("/Backup_Daten.log")).startsWith("HQuarvo Backup 3.1.0.8\r\n"));
+            // The log carries the set's stored spelling, whatever was typed.
+            EXPECT_TRUE(ReadFile(root + QStringLiteral("/Backup_Daten.log")).startsWith("HQuarvo Backup 3.1.0.8\r\n"))
+                << c.What;
+            EXPECT_EQ(QDir(root).entryList({QStringLiteral("Backup_*.log")}, QDir::Files),
+                      QStringList(QStringLiteral("Backup_Daten.log")))
+                << c.What;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "MainFormFixture.h"
 
+#include "engine/TRunView.h"
 #include "schedule/TBackupTimer.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/main/TBackupSetMenu.h"
@@ -152,7 +153,7 @@ TEST(TMainForm, HandlersWriteTheRecordAtOnce)
         EXPECT_TRUE(c2.Stored(*f.Record())) << c2.Name;
     }
     EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
-    EXPECT_TRUE(f.Priorities.isEmpty()); // no run: stored, not applied
+    EXPECT_EQ(form.Run().Priority().PriorityClass(), 32); // no run: stored, not applied
 }
 
 TEST(TMainForm, QuestionsAndRefusalsOfTheHandlers)
@@ -582,6 +583,31 @@ TEST(TMainForm, AManualBackupThroughTheWindow)
     EXPECT_TRUE(form.TimerBackup()->isActive());
 }
 
+TEST(TMainForm, AFailedRunEndsAsFailedInTheStatusWindowAndTheTray)
+{
+    TMainFormFixture f;
+    PrepareTree(f);
+    const QString missing = f.Dir.filePath(QStringLiteral("fehlt"));
+    f.Record()->SetDestDir(missing);
+    f.Arguments = {QStringLiteral("quarvo-backup")};
+    TMainForm &form = f.Create();
+    form.Actions().ActionExecBackup->trigger();
+
+    TStatusForm &status = form.StatusForm();
+    ASSERT_GT(status.RowCount(), 0);
+    const int last = status.RowCount() - 1;
+    EXPECT_EQ(status.RowText(last).mid(9), QStringLiteral("Backup fehlgeschlagen"));
+    EXPECT_EQ(status.RowImage(last), skError - 1);
+    for (int i = 0; i < status.RowCount(); ++i)
+        EXPECT_NE(status.RowText(i).mid(9), QStringLiteral("Backup beendet")) << i;
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Kind, 3);
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Title, QStringLiteral("Backup fehlgeschlagen"));
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Text, QStringLiteral("Satz: Montag"));
+    ASSERT_EQ(f.Prompts.Shown.size(), 1);
+    EXPECT_EQ(f.Prompts.Shown.first().Text, QStringLiteral("Zielverzeichnis \"%1\" existiert nicht").arg(missing));
+    EXPECT_EQ(status.ButtonState(), 1);
+}
+
 TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
 {
     const struct
@@ -590,6 +616,7 @@ TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
         bool Runs;
     } cases[] = {
         {{QStringLiteral("-h"), QStringLiteral("-s"), QStringLiteral("Montag")}, true},
+        {{QStringLiteral("-h"), QStringLiteral("-s"), QStringLiteral("montag")}, true},
         {{QStringLiteral("-h"), QStringLiteral("-s")}, false},
         {{QStringLiteral("-h"), QStringLiteral("-s"), QStringLiteral("Unbekannt")}, false},
     };
@@ -604,6 +631,18 @@ TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
         // An automatic run in the background ends with the status window hidden.
         EXPECT_FALSE(form.StatusForm().isVisible());
         EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+        if (!c.Runs)
+            continue;
+        // The set runs under its stored spelling, whatever the command line typed: its log is the one the log
+        // viewer shows, and its entry is the checked one.
+        EXPECT_EQ(form.BackupFile().CurrentSet(), QStringLiteral("Montag"));
+        EXPECT_TRUE(QFile::exists(f.Common() + QStringLiteral("Backup_Montag.log")));
+        EXPECT_FALSE(QFile::exists(f.Common() + QStringLiteral("Backup_montag.log")));
+        QStringList checked;
+        for (QAction *entry : form.SetMenu().SetEntries())
+            if (entry->isChecked())
+                checked << entry->text();
+        EXPECT_EQ(checked, QStringList(QStringLiteral("Montag")));
     }
 }
 
