@@ -85,7 +85,8 @@ TRunPriority::TMember::~TMember()
 }
 
 TRunPriority::TScope::TScope(TRunPriority &run, bool ownThread)
-    : FOuter(Current())
+    : FRun(run)
+    , FOuter(Current())
     , FOwnThread(ownThread)
 {
     SetCurrent(&run);
@@ -96,6 +97,6 @@ TRunPriority::TScope::TScope(TRunPriority &run, bool ownThread)
 TRunPriority::TScope::~TScope()
 {
     if (FOwnThread)
-        Current()->Leave(::gettid());
+        FRun.Leave(::gettid());
     SetCurrent(FOuter);
 }

@@ -34,6 +34,7 @@ public:
         TScope &operator=(const TScope &) = delete;
 
     private:
+        TRunPriority &FRun;
         TRunPriority *FOuter;
         bool FOwnThread;
     };
