@@ -8,6 +8,7 @@
 #include "platform/EQuarvoError.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramVersion.h"
+#include "platform/SystemErrorText.h"
 #include "platform/TClock.h"
 #include "platform/TDriveTypes.h"
 #include "platform/TUserPrompts.h"
@@ -131,9 +132,9 @@ void TBackupRun::RunBackup(bool Automatic)
     try {
         Steps();
     } catch (const EQuarvoError &e) {
-        error = e.Message();
+        error = SystemErrorText::German(e.Message());
     } catch (const std::exception &e) {
-        error = QString::fromLocal8Bit(e.what());
+        error = SystemErrorText::German(QString::fromLocal8Bit(e.what()));
     }
 
     // A run that ended in an error says so here too, not only in the error box that follows.
@@ -445,7 +446,8 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
         break;
     case bkTestFile:
         FView.SetStatusText(QStringLiteral("Teste ") + shortName);
-        FView.AddTestFile(fileName);
+        // The archive names its entries without the leading "/"; the rows show them as the compress rows do.
+        FView.AddTestFile(fileName.startsWith(u'/') ? fileName : u'/' + fileName);
         FLog->AddDetailLine(2, Stamp() + QStringLiteral("Teste ") + fileName);
         break;
     case bkTestStart:
@@ -493,8 +495,10 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
     FView.ProcessMessages();
 }
 
-void TBackupRun::FZipMasterMessage(int code, const QString &text)
+void TBackupRun::FZipMasterMessage(int code, const QString &message)
 {
+    // The trigger text below is the component's own and stays English; the system's texts in it become German.
+    const QString text = SystemErrorText::German(message);
     const bool sizeChanged = text.contains(QStringLiteral("file size changed while zipping"));
     FBackupWarnings = FBackupWarnings || code > 0 || sizeChanged;
     const auto report = [&] {

@@ -43,13 +43,19 @@ public:
 class TRecordingView final : public TRunView
 {
 public:
-    QStringList Rows, Balloons, Calls;
+    QStringList Rows, Balloons, Calls, Compressed, Tested;
     QString TrayTip;
     bool AutoBackupOn = false;
     std::function<void(const QString &path)> OnCompressFile;
     std::function<void(const QString &row)> OnRow;
 
-    void ClearMessages() override { Rows.clear(); }
+    void ClearMessages() override
+    {
+        Rows.clear();
+        Compressed.clear();
+        Tested.clear();
+    }
+    void AddTestFile(const QString &path) override { Tested.append(path); }
     void AddMessage(int kind, const QString &text) override
     {
         Rows.append(QStringLiteral("%1|%2").arg(kind).arg(text));
@@ -58,6 +64,7 @@ public:
     }
     void AddCompressFile(const QString &path) override
     {
+        Compressed.append(path);
         if (OnCompressFile)
             OnCompressFile(path);
     }
@@ -209,6 +216,12 @@ TEST_F(BackupRun, SeriesLogStatusRowsAndBalloons)
                                                     QStringLiteral("H") + ts + QStringLiteral("Test der Zipdatei")}));
     for (const QString &line : log.mid(8, 4))
         EXPECT_TRUE(line.startsWith(QStringLiteral("B") + ts + QStringLiteral("Teste "))) << line.toStdString();
+    // The status rows of the test show the same paths as those of the compression, with their leading "/".
+    QStringList tested = View.Tested, compressedRows = View.Compressed;
+    tested.sort();
+    compressedRows.sort();
+    EXPECT_EQ(Text(tested), Text(compressedRows));
+    EXPECT_EQ(compressedRows.size(), 4);
     EXPECT_EQ(
         log.mid(12),
         (QStringList{

@@ -262,7 +262,7 @@ void TMainSetEditor::CheckBoxMovefilesClick()
         const TPromptResult answer = FHooks.Services->Prompts->Show(
             {TPromptKind::Confirmation,
              QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"),
-             pbYes | pbNo | pbHelp, 213, pbNo});
+             pbYes | pbNo | pbHelp, 213, pbNo, pbNo});
         r.SetMoveFiles(answer == pbYes);
     } else {
         r.SetMoveFiles(false);
