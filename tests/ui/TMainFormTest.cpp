@@ -1,5 +1,6 @@
 #include "MainFormFixture.h"
 
+#include "engine/TBackupRun.h"
 #include "engine/TRunView.h"
 #include "schedule/TBackupTimer.h"
 #include "ui/common/TListViewStrings.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -178,6 +180,7 @@ TEST(TMainForm, QuestionsAndRefusalsOfTheHandlers)
               QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"));
     EXPECT_EQ(f.Prompts.Shown[0].HelpTopic, 213);
     EXPECT_EQ(f.Prompts.Shown[0].Buttons, unsigned(pbYes | pbNo | pbHelp));
+    EXPECT_EQ(f.Prompts.Shown[0].DefaultButton, unsigned(pbNo)); // a reflex Enter must not switch deleting on
 
     // A spanned backup on a fixed disk is refused with the record's message.
     c.CheckBoxSpan->setEnabled(true);
@@ -240,6 +243,9 @@ TEST(TMainForm, SourcesByDialogAndDropAreAddedOnce)
     EXPECT_EQ(f.Dialogs.Titles,
               (QStringList{QStringLiteral("Quellverzeichnis hinzufügen:"),
                            QStringLiteral("Quellverzeichnis hinzufügen:"), QStringLiteral("Quelldateien hinzufügen")}));
+    // The dialogs start in the user's home, then where the user chose last; never in the settings folder.
+    EXPECT_EQ(f.Dialogs.Starts,
+              (QStringList{QDir::homePath(), QStringLiteral("/DATEN/Briefe"), QStringLiteral("/daten/neu")}));
     auto *view = form.SourceList().ListView();
     for (const QString &path : {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/a")})
         view->OnDropFile(*view, path);
@@ -247,6 +253,26 @@ TEST(TMainForm, SourcesByDialogAndDropAreAddedOnce)
                                                      QStringLiteral("/daten/briefe"), QStringLiteral("/daten/fotos"),
                                                      QStringLiteral("/daten/neu"), QStringLiteral("/etc/hosts")}));
     EXPECT_TRUE(form.TimerBackup()->isActive()); // running again after the dialogs
+}
+
+TEST(TMainForm, ASourceWithTheListSeparatorIsRefusedWithAMessage)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    const QStringList before = f.Record()->SourceList();
+    f.Dialogs.Answers = {QStringLiteral("/daten/Musik|Hörspiele"), QStringLiteral("/daten/a|b.txt")};
+    form.Actions().ActionAddSourceDir->trigger();
+    form.Actions().ActionAddSourceFile->trigger();
+    auto *view = form.SourceList().ListView();
+    view->OnDropFile(*view, QStringLiteral("/daten/x|y"));
+    EXPECT_EQ(f.Record()->SourceList(), before);
+    EXPECT_EQ(form.SourceList().Strings(), before);
+    ASSERT_EQ(f.Prompts.Shown.size(), 3) << f.Prompts.Texts().join(u'|').toStdString();
+    for (const TPrompt &shown : f.Prompts.Shown) {
+        EXPECT_EQ(shown.Kind, TPromptKind::Error);
+        EXPECT_TRUE(shown.Text.contains(QStringLiteral("enthält das Zeichen \"|\""))) << shown.Text.toStdString();
+    }
 }
 
 TEST(TMainForm, BackupSetMenuActionsAndTheirMessages)
@@ -543,6 +569,7 @@ TEST(TMainForm, AManualBackupThroughTheWindow)
 {
     TMainFormFixture f;
     PrepareTree(f);
+    f.Record()->SetTest(true);
     f.Arguments = {QStringLiteral("quarvo-backup")};
     TMainForm &form = f.Create();
     ASSERT_EQ(form.BackupFile().CurrentSet(), QStringLiteral("Montag"));
@@ -566,6 +593,11 @@ TEST(TMainForm, AManualBackupThroughTheWindow)
     EXPECT_EQ(rows.at(1), QStringLiteral("Sicherung nach ") + f.Dir.filePath(QStringLiteral("ziel")));
     EXPECT_EQ(status.RowImage(1), 3);
     EXPECT_TRUE(rows.filter(QStringLiteral("Briefe (2 Datei(en))")).size() >= 1) << rows.join(u'|').toStdString();
+    // Rows of the test phase show their folders as those of the compression do: whole, from the leading "/".
+    const QStringList folderRows = rows.filter(QStringLiteral(" Datei(en))"));
+    EXPECT_GE(folderRows.size(), 4) << rows.join(u'|').toStdString();
+    for (const QString &row : folderRows)
+        EXPECT_TRUE(row.startsWith(u'/')) << row.toStdString();
     EXPECT_EQ(rows.last(), QStringLiteral("Backup beendet"));
     EXPECT_EQ(status.RowImage(status.RowCount() - 1), 1);
     EXPECT_EQ(status.ButtonState(), 1);
@@ -644,6 +676,38 @@ TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
                 checked << entry->text();
         EXPECT_EQ(checked, QStringList(QStringLiteral("Montag")));
     }
+}
+
+TEST(TMainForm, MenuAccessKeysComeFirstAndCtrlAStartsTheWizardFromTheDestinationField)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    f.Arguments = {QStringLiteral("quarvo-backup")};
+    TMainForm &form = f.Create();
+    int wizards = 0;
+    form.OnWizard = [&] { ++wizards; };
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    // "&Aktionen" and "max. &Anzahl Backupdateien" share Alt+A: the menu opens, on every press (Qt takes turns
+    // among equal keys), and the count field never gets the focus.
+    for (int press = 0; press < 3; ++press) {
+        form.Controls().EditDestDir->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        ASSERT_NE(form.menuBar()->activeAction(), nullptr) << press;
+        EXPECT_EQ(form.menuBar()->activeAction()->text(), QStringLiteral("&Aktionen")) << press;
+        EXPECT_NE(QApplication::focusWidget(), form.Controls().SpinEdit1) << press;
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        form.menuBar()->setActiveAction(nullptr);
+    }
+
+    // The destination field has the focus; Ctrl+A starts the wizard there rather than selecting its text.
+    form.Controls().EditDestDir->setText(QStringLiteral("/daten/ziel"));
+    form.Controls().EditDestDir->setFocus();
+    QTest::keyClick(form.Controls().EditDestDir, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(wizards, 1);
+    EXPECT_FALSE(form.Controls().EditDestDir->hasSelectedText());
 }
 
 TEST(TMainForm, F1OpensTheTopicOfTheControlInUse)
