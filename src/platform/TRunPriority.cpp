@@ -57,9 +57,13 @@ std::vector<pid_t> TRunPriority::Members() const
 
 void TRunPriority::Join(pid_t thread)
 {
-    std::lock_guard guard(FLock);
-    FMembers.push_back(thread);
-    Apply(thread, FClass);
+    {
+        std::lock_guard guard(FLock);
+        FMembers.push_back(thread);
+        Apply(thread, FClass);
+    }
+    if (OnJoined)
+        OnJoined();
 }
 
 void TRunPriority::Leave(pid_t thread)

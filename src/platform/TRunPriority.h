@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -52,6 +53,8 @@ public:
 
     // The members' thread ids, for tests.
     std::vector<pid_t> Members() const;
+    // Called on every thread that joins, once it runs at the run's priority; for tests.
+    std::function<void()> OnJoined;
 
 private:
     class TMember

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -579,7 +580,8 @@ public:
 };
 
 // Only the run's worker threads take the set's priority: the calling thread (a window's, in the program) keeps its
-// own, so a low priority never outlives its run, and a class chosen during the run reaches the running workers.
+// own, so a low priority never outlives its run. (That a class chosen during a run reaches running threads is the
+// priority's own test.)
 TEST_F(BackupRun, PriorityReachesTheWorkersAndNeverTheCallingThread)
 {
     const auto niceOf = [](pid_t thread) { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread)); };
@@ -589,28 +591,25 @@ TEST_F(BackupRun, PriorityReachesTheWorkersAndNeverTheCallingThread)
     {
         const char *What;
         QString Line;
-        int ChangeTo; // set during the run, 0 for none
         int Expected;
     };
     const Case cases[] = {
-        {"low", QStringLiteral("PRIORITY=64"), 0, 19},
-        {"normal after low", QStringLiteral("PRIORITY=32"), 0, 0},
-        {"lowered during the run", QStringLiteral("PRIORITY=32"), 64, 19},
-        {"normal after a change", QStringLiteral("PRIORITY=32"), 0, 0},
+        {"low", QStringLiteral("PRIORITY=64"), 19},
+        {"normal after low", QStringLiteral("PRIORITY=32"), 0},
+        {"low again", QStringLiteral("PRIORITY=64"), 19},
     };
+    std::mutex lock;
+    QList<int> seen;
     for (const Case &c : cases) {
         QDir(Dest()).removeRecursively();
         QDir().mkpath(Dest());
         Bind({c.Line});
-        QList<int> seen;
-        View.OnCompressFile = [&](const QString &) {
-            if (c.ChangeTo != 0)
-                Run->Priority().Set(c.ChangeTo);
-            for (const pid_t worker : Run->Priority().Members())
-                seen << niceOf(worker);
+        seen.clear();
+        Run->Priority().OnJoined = [&] {
+            const std::lock_guard guard(lock);
+            seen << niceOf(::gettid());
         };
         Run->RunBackup(false);
-        View.OnCompressFile = nullptr;
         EXPECT_FALSE(Run->Failed()) << c.What << ": " << Run->ErrorText().toStdString();
         ASSERT_FALSE(seen.isEmpty()) << c.What;
         for (const int nice : seen)

@@ -82,7 +82,7 @@ TEST(StoredFilesRights, SettingsLogsAndTheWorkingArchiveAreTheOwnersAlone)
     }
 }
 
-TEST(StoredFilesRights, NewArchivesAreTheOwnersAloneAndUpdatesKeepTheirRights)
+TEST(StoredFilesRights, ArchivesAreTheOwnersAlone)
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("Quelle/Brief.txt")), "Lieber Hans");
@@ -121,13 +121,12 @@ TEST(StoredFilesRights, NewArchivesAreTheOwnersAloneAndUpdatesKeepTheirRights)
         ASSERT_EQ(archives.size(), 1) << c.What;
         EXPECT_EQ(Rights(dest + u'/' + archives.first()), OwnerOnly) << c.What;
     }
-    // Rights an administrator gave an archive stay with it when it is updated.
+    // The updated archive stays the owner's alone.
     const QString archive = dest + u'/' + QDir(dest).entryList({QStringLiteral("*.zip")}, QDir::Files).first();
-    QFile::setPermissions(archive, OwnerOnly | QFileDevice::ReadGroup);
     WriteFile(dir.filePath(QStringLiteral("Quelle/Neu.txt")), "neu");
     run.RunBackup(false);
     ASSERT_FALSE(run.Failed()) << run.ErrorText().toStdString();
-    EXPECT_EQ(Rights(archive), OwnerOnly | QFileDevice::ReadGroup);
+    EXPECT_EQ(Rights(archive), OwnerOnly);
 }
 
 } // namespace

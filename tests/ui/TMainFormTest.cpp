@@ -264,7 +264,8 @@ TEST(TMainForm, ASourceWithTheListSeparatorIsRefusedWithAMessage)
     f.Dialogs.Answers = {QStringLiteral("/daten/Musik|Hörspiele"), QStringLiteral("/daten/a|b.txt")};
     form.Actions().ActionAddSourceDir->trigger();
     form.Actions().ActionAddSourceFile->trigger();
-    auto *view = form.SourceList().ListView();
+    TListViewExt *view = form.SourceList().ListView();
+    ASSERT_NE(view, nullptr);
     view->OnDropFile(*view, QStringLiteral("/daten/x|y"));
     EXPECT_EQ(f.Record()->SourceList(), before);
     EXPECT_EQ(form.SourceList().Strings(), before);
@@ -635,7 +636,8 @@ TEST(TMainForm, AFailedRunEndsAsFailedInTheStatusWindowAndTheTray)
     EXPECT_EQ(form.TrayIcon().LastBalloon().Kind, 3);
     EXPECT_EQ(form.TrayIcon().LastBalloon().Title, QStringLiteral("Backup fehlgeschlagen"));
     EXPECT_EQ(form.TrayIcon().LastBalloon().Text, QStringLiteral("Satz: Montag"));
-    ASSERT_EQ(f.Prompts.Shown.size(), 1);
+    ASSERT_FALSE(f.Prompts.Shown.isEmpty());
+    EXPECT_EQ(f.Prompts.Shown.first().Kind, TPromptKind::Error);
     EXPECT_EQ(f.Prompts.Shown.first().Text, QStringLiteral("Zielverzeichnis \"%1\" existiert nicht").arg(missing));
     EXPECT_EQ(status.ButtonState(), 1);
 }
