@@ -198,7 +198,10 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     ListView1->addActions({ActionChange, ActionEdit, ActionDelete, ActionAddSourceDir, ActionAddSourceFile});
     if (services.Dialogs) {
         const auto refusing = [this](void (TSourceListEditor::*handler)()) {
-            return [this, handler] { RefuseBadSource([&] { (FSourceEditor->*handler)(); }); };
+            return [this, handler] {
+                TSourceListEditor *editor = FSourceEditor;
+                RefuseBadSource([editor, handler] { (editor->*handler)(); });
+            };
         };
         connect(ActionChange, &QAction::triggered, this, refusing(&TSourceListEditor::Aendern1Click));
         connect(ActionAddSourceDir, &QAction::triggered, this, refusing(&TSourceListEditor::ActionAddSourceDirExecute));
