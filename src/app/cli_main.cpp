@@ -9,6 +9,7 @@
 #include "app/cli/TWatchCommand.h"
 #include "platform/LocalTimeZone.h"
 #include "platform/TDataFolders.h"
+#include "platform/TSharedFolder.h"
 #include "settings/TSettingsLocation.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,12 @@ int main(int argc, char **argv)
     LocalTimeZone::Pin();
     QCoreApplication app(argc, argv);
     TConsole console;
-    TCliApplication cli(console, [] {
-        return TSettingsLocation(TDataFolders(), QCoreApplication::applicationDirPath()).SettingsFile();
+    TCliApplication cli(console, [&console] {
+        TSettingsLocation location(TDataFolders(), QCoreApplication::applicationDirPath());
+        location.CreateGroup = &TSharedFolder::CreateSystemGroup;
+        if (const QString refusal = location.CommonSettingsRefusal(); !refusal.isEmpty())
+            console.Err() << refusal << Qt::endl;
+        return location.SettingsFile();
     });
     cli.Add(std::make_unique<TSetsCommand>());
     cli.Add(std::make_unique<TPasswordCommand>());

@@ -4,9 +4,11 @@
 #include "platform/TDataFolders.h"
 #include "platform/TDriveTypes.h"
 #include "platform/TProcMountTable.h"
+#include "platform/TSharedFolder.h"
 #include "platform/TSystemctlShutdown.h"
 #include "schedule/TSystem.h"
 #include "settings/TSettingsLocation.h"
+#include "ui/common/TGermanUi.h"
 #include "ui/common/TMessageBoxPrompts.h"
 #include "ui/common/TProgramIcons.h"
 #include "ui/common/TQtDialogs.h"
@@ -20,6 +22,7 @@ int main(int argc, char **argv)
 {
     LocalTimeZone::Pin();
     QApplication app(argc, argv);
+    TGermanUi::Install(app);
     QApplication::setApplicationName(TSystem::ProgramProductName());
     QApplication::setApplicationVersion(TSystem::ProgramFileVersion());
     QApplication::setWindowIcon(TProgramIcons::ApplicationIcon());
@@ -38,6 +41,9 @@ int main(int argc, char **argv)
     TSystemctlShutdown shutdown;
     TDataFolders folders;
     TSettingsLocation location(folders, QCoreApplication::applicationDirPath(), &prompts);
+    location.CreateGroup = &TSharedFolder::CreateSystemGroup;
+    if (const QString refusal = location.CommonSettingsRefusal(); !refusal.isEmpty())
+        prompts.Warning(refusal);
 
     TMainServices services;
     services.Prompts = &prompts;
@@ -50,7 +56,6 @@ int main(int argc, char **argv)
     services.SettingsLocation = [&location] { return location.SettingsLocation(); };
     services.SettingsFolder = [&location] { return location.SettingsFolder(); };
     services.RelocateSettingsFile = [&location](int target) { location.RelocateSettingsFile(target); };
-    services.SetProcessPriority = &TSystem::SetProcessPriority;
     services.HelpFile = THelpSystem::DefaultHelpFile();
     services.ProgramDir = QCoreApplication::applicationDirPath();
     services.Arguments = QCoreApplication::arguments();

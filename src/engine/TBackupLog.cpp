@@ -2,11 +2,14 @@
 
 #include "platform/EQuarvoError.h"
 #include "platform/TClock.h"
+#include "platform/TSharedFolder.h"
 #include "platform/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,8 +55,11 @@ void TBackupLog::StartLog(const QString &path)
     FLogFolder = folder;
     FLogFileName.clear();
 
-    // A new log is readable by its owner only, unless the one it replaces was given other rights.
+    // A new log is readable by its owner only, unless the one it replaces was given other rights; in the folder of
+    // the all-users settings, shared by a group, the group's members read it too.
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (TSharedFolder::NewFileMode(folder) & S_IRGRP)
+        permissions |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
     if (QFileInfo::exists(file)) {
         permissions = QFile::permissions(file);
         const QString bak = BakName(file);
@@ -66,6 +72,9 @@ void TBackupLog::StartLog(const QString &path)
     if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate, permissions))
         throw EQuarvoError(QStringLiteral("Die Protokolldatei \"%1\" kann nicht angelegt werden: %2")
                                .arg(QDir::toNativeSeparators(file), log.errorString()));
+    // Exactly these rights: the umask would take the group's write right, and the next member's run could not
+    // replace the log.
+    log.setPermissions(permissions);
     FLogFileName = file;
 }
 

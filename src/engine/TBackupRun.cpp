@@ -8,6 +8,7 @@
 #include "platform/EQuarvoError.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramVersion.h"
+#include "platform/SystemErrorText.h"
 #include "platform/TClock.h"
 #include "platform/TDriveTypes.h"
 #include "platform/TUserPrompts.h"
@@ -65,14 +66,14 @@ bool TBackupRun::Cancelled() const
     return FCommandCancelled || FBackup->Cancelled();
 }
 
-TRunCommands::TOutcome TBackupRun::Outcome() const
+TRunOutcome TBackupRun::Outcome() const
 {
     if (Failed())
-        return TRunCommands::Failed;
+        return TRunOutcome::Failed;
     // The engine's flag outlives its operation; only a cancel asked for in this run counts.
     if (FCommandCancelled || (FCancelRequested && FBackup->Cancelled()))
-        return TRunCommands::Cancelled;
-    return FBackupWarnings ? TRunCommands::Warnings : TRunCommands::Success;
+        return TRunOutcome::Cancelled;
+    return FBackupWarnings ? TRunOutcome::Warnings : TRunOutcome::Success;
 }
 
 QString TBackupRun::SetName() const
@@ -136,12 +137,13 @@ void TBackupRun::RunBackup(bool Automatic)
     FView.UpdateControls();
 
     QString error;
+    const TRunPriority::TScope working(FPriority, FPriorityOnOwnThread);
     try {
         Steps();
     } catch (const EQuarvoError &e) {
-        error = e.Message();
+        error = SystemErrorText::German(e.Message());
     } catch (const std::exception &e) {
-        error = QString::fromLocal8Bit(e.what());
+        error = SystemErrorText::German(QString::fromLocal8Bit(e.what()));
     }
     FErrorText = error;
 
@@ -151,8 +153,12 @@ void TBackupRun::RunBackup(bool Automatic)
     FCommands->After(set, *FLog, FLogStarted, Outcome(), FArchivePath);
     FView.SetCancelEnabled(false);
 
+    // A run that ended in an error says so here too, not only in the error box that follows.
     const QString setText = QStringLiteral("Satz: ") + SetName();
-    if (FBackupWarnings) {
+    if (!error.isEmpty()) {
+        FView.ShowTrayBalloon(3, 3000, QStringLiteral("Backup fehlgeschlagen"), setText);
+        FView.AddMessage(skError, QStringLiteral("Backup fehlgeschlagen"));
+    } else if (FBackupWarnings) {
         FView.ShowTrayBalloon(3, 3000, QStringLiteral("Fehler oder Warnungen beim Backup"),
                               setText + QStringLiteral("\rDetails finden Sie im Protokoll"));
         FView.AddMessage(skWarning, QStringLiteral("Backup mit Warnungen oder Fehlern beendet"));
@@ -163,8 +169,7 @@ void TBackupRun::RunBackup(bool Automatic)
 
     FView.SetHidden(wasHidden);
     FView.EnableControls(true);
-    if (SetProcessPriority)
-        SetProcessPriority(32);
+    // The priority is not set back to normal: only the run's own threads carry it, and the next run sets its own.
     FView.SetBackupTimerEnabled(FView.AutoBackup());
     FView.RestoreCursor();
 
@@ -192,8 +197,7 @@ void TBackupRun::Steps()
     FView.AddMessage(skInformation, QStringLiteral("Start Backup"));
     const QString destDir = set.DestDir();
     FView.AddMessage(DestinationKind(destDir), QStringLiteral("Sicherung nach ") + destDir);
-    if (SetProcessPriority)
-        SetProcessPriority(set.Priority());
+    FPriority.Set(set.Priority());
 
     FBackup->OnBackupEvent = [this](TBackup &, TBackupEventKind kind, const QString &fileName, qint64 fileDone,
                                     qint64 fileSize, qint64 fileNumber, qint64 totalFiles, qint64 batchDone,
@@ -483,7 +487,8 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
         break;
     case bkTestFile:
         FView.SetStatusText(QStringLiteral("Teste ") + shortName);
-        FView.AddTestFile(fileName);
+        // The archive names its entries without the leading "/"; the rows show them as the compress rows do.
+        FView.AddTestFile(fileName.startsWith(u'/') ? fileName : u'/' + fileName);
         FLog->AddDetailLine(2, Stamp() + QStringLiteral("Teste ") + fileName);
         break;
     case bkTestStart:
@@ -531,8 +536,10 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
     FView.ProcessMessages();
 }
 
-void TBackupRun::FZipMasterMessage(int code, const QString &text)
+void TBackupRun::FZipMasterMessage(int code, const QString &message)
 {
+    // The trigger text below is the component's own and stays English; the system's texts in it become German.
+    const QString text = SystemErrorText::German(message);
     const bool sizeChanged = text.contains(QStringLiteral("file size changed while zipping"));
     FBackupWarnings = FBackupWarnings || code > 0 || sizeChanged;
     const auto report = [&] {

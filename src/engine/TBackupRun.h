@@ -2,7 +2,9 @@
 
 #include "engine/TBackup.h"
 #include "engine/TRunCommands.h"
+#include "engine/TRunOutcome.h"
 #include "platform/TDateTime.h"
+#include "platform/TRunPriority.h"
 
 #include <QString>
 #include <functional>
@@ -36,8 +38,12 @@ public:
     // Gives the destination's status kind (removable, CD-ROM, network or fixed drive) and keeps the engine from
     // updating an archive on a CD-ROM. Unset: every drive is fixed.
     void SetDriveTypes(const TDriveTypes *drives);
-    // Sets the process priority class (32 normal, 64 low, 128 high, 256 real time).
-    std::function<void(int priorityClass)> SetProcessPriority;
+    // The priority of the threads doing the run's work; the set's class is applied at each start, and a class set
+    // during a run reaches every one of them.
+    TRunPriority &Priority() { return FPriority; }
+    // Whether the thread that calls RunBackup takes the set's priority too. Never for a window's thread: an
+    // ordinary user could not bring it back to normal, and every later run would keep a low priority.
+    void SetPriorityOnOwnThread(bool on) { FPriorityOnOwnThread = on; }
     // The set's next scheduled time; throws when there is none. Without it no "nächstes Backup" line is written.
     std::function<TDateTime(const TCustomBackupFile &set)> NextBackupTime;
 
@@ -57,7 +63,7 @@ public:
     bool Running() const { return FRunning; }
     bool Cancelled() const;
     // How the last run ended, as the post-command and the set's stored outcome see it.
-    TRunCommands::TOutcome Outcome() const;
+    TRunOutcome Outcome() const;
     // Where the last run put its archive; empty when it put none there (or the archive went to a server).
     QString ArchivePath() const { return FArchivePath; }
 
@@ -93,6 +99,8 @@ private:
     const TClock *FClock = nullptr;
     TRemoteCopy *FRemote = nullptr;
     const TDriveTypes *FDrives = nullptr;
+    TRunPriority FPriority;
+    bool FPriorityOnOwnThread = false;
     std::unique_ptr<TBackupLog> FLog;
     std::unique_ptr<TBackup> FBackup;
     std::unique_ptr<TRunCommands> FCommands;

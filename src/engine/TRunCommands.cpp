@@ -263,7 +263,7 @@ bool TRunCommands::Before(const TCustomBackupFile &set, TBackupLog &log, bool lo
     return true;
 }
 
-void TRunCommands::After(const TCustomBackupFile &set, TBackupLog &log, bool logStarted, TOutcome outcome,
+void TRunCommands::After(const TCustomBackupFile &set, TBackupLog &log, bool logStarted, TRunOutcome outcome,
                          const QString &archive) noexcept
 {
     try {
@@ -273,7 +273,7 @@ void TRunCommands::After(const TCustomBackupFile &set, TBackupLog &log, bool log
         log.AddDetailLine(1, log.Timestamp() + QStringLiteral("Befehl %1: %2").arg(AfterText, commandLine), logStarted);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUARVO_SET"), set.CurrentSet());
-        env.insert(QStringLiteral("QUARVO_RESULT"), QString::number(int(outcome)));
+        env.insert(QStringLiteral("QUARVO_RESULT"), QString::number(static_cast<int>(outcome)));
         env.insert(QStringLiteral("QUARVO_ARCHIVE"), archive);
         env.insert(QStringLiteral("QUARVO_LOG"), logStarted ? log.LogFileName() : QString());
         const int minutes = set.CommandTimeout();

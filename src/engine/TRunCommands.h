@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TRunOutcome.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -26,9 +28,6 @@ public:
         bool Succeeded() const { return End == Exited && ExitStatus == 0; }
     };
 
-    // What QUARVO_RESULT says about the run, as the set's stored outcome does.
-    enum TOutcome { Success = 0, Warnings = 1, Failed = 2, Cancelled = 3 };
-
     // Between slices of waiting, so windows stay responsive and the cancel action can run.
     std::function<void()> ProcessMessages;
     // The time-out of a command in milliseconds for the set's minutes; tests shorten it.
@@ -42,7 +41,7 @@ public:
                 const std::function<void(const QString &)> &warning);
     // Runs the set's post-command, if any, with the run's outcome in its environment, and logs it. Never throws: its
     // failure is a warning line in the log and changes nothing else.
-    void After(const TCustomBackupFile &set, TBackupLog &log, bool logStarted, TOutcome outcome,
+    void After(const TCustomBackupFile &set, TBackupLog &log, bool logStarted, TRunOutcome outcome,
                const QString &archive) noexcept;
 
     // Ends the command under way (from inside ProcessMessages).

@@ -21,6 +21,7 @@ enum TStatusKind : int {
     skCancel = 9,
     skWarning = 10,
     skCompressedDirectory = 11,
+    skError = 12, // the run failed
 };
 
 // Everything a backup run does to its window: the status window, the main window's status bar, controls and

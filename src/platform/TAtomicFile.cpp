@@ -1,5 +1,7 @@
 #include "platform/TAtomicFile.h"
 
+#include "platform/TSharedFolder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -71,9 +73,15 @@ bool TAtomicFile::Write(const QString &path, const QByteArray &content)
         // Only a privileged writer can give the file back to its owner; for anyone else it is theirs already.
         if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
             ok = false;
+        // A group member rewriting a shared file keeps its group, so the other members can still use it.
+        if (::geteuid() != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    } else {
+        ok = ::fchmod(fd, TSharedFolder::NewFileMode(folder)) == 0;
     }
-    // A new file keeps mkstemp's owner-only rights: what is written this way (settings with their passwords, the
-    // autostart entry) is the user's own. An existing file keeps the rights it was given.
+    // A new file is the user's own (settings with their passwords, the autostart entry), owner-only, unless it lies
+    // in a folder shared by a group, where the group's members use it too. An existing file keeps the rights it was
+    // given.
 
     ok = ok && WriteAll(fd, content.constData(), content.size());
     ok = ok && ::fsync(fd) == 0;

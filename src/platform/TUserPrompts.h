@@ -26,6 +26,9 @@ struct TPrompt
     // The answer that risks nothing (no overwrite, nothing deleted, nothing started).
     // Used by front ends that cannot ask, such as the console program without --yes.
     TPromptResult SafeAnswer = pbOK;
+    // The button Enter presses; 0 leaves it to the box (its first button). A question whose Yes starts something
+    // that cannot be undone makes No the default, so that a reflex Enter risks nothing.
+    unsigned DefaultButton = 0;
 };
 
 // The caption of a message of that kind.

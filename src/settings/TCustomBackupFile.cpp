@@ -114,8 +114,24 @@ bool TCustomBackupFile::SetExists(const QString &name) const
     return d->Store.SectionExists(name);
 }
 
-void TCustomBackupFile::SelectSet(const QString &name)
+QString TCustomBackupFile::StoredSetName(const QString &name) const
 {
+    if (name.isEmpty() || !SetExists(name))
+        return name;
+    const QStringList names = SetNameList();
+    if (names.contains(name))
+        return name;
+    for (const QString &stored : names)
+        if (stored.compare(name, Qt::CaseInsensitive) == 0)
+            return stored;
+    return name;
+}
+
+void TCustomBackupFile::SelectSet(const QString &typed)
+{
+    // Set names match in any letter case; a set is always selected under the spelling it is stored with, which
+    // names its log file and its entry in the menu.
+    const QString name = StoredSetName(typed);
     if (name == CurrentSet())
         return;
     d->Store.SelectSection(name);

@@ -44,6 +44,8 @@ public:
     QStringList SetNameList() const;
     bool SetExists(const QString &name) const;
     void SelectSet(const QString &name);
+    // The name a set is stored under, for a name typed in any letter case; unknown names come back as given.
+    QString StoredSetName(const QString &name) const;
     void RenameSet(const QString &newName);
     void CopySet(const QString &newName);
     void DeleteSet();

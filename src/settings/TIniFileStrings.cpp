@@ -61,8 +61,19 @@ QStringList TIniFileStrings::ToStringList() const
     return Split(FStore->ReadSectionString(FSection, FKey));
 }
 
+void TIniFileStrings::CheckItem(const QString &item)
+{
+    if (item.contains(u'|'))
+        throw EQuarvoError(QStringLiteral("\"%1\" enthält das Zeichen \"|\", das in der Einstellungsdatei die "
+                                          "Einträge einer Liste trennt, und kann nicht gespeichert werden. Bitte "
+                                          "benennen Sie die Datei oder das Verzeichnis um.")
+                               .arg(item));
+}
+
 void TIniFileStrings::Save(const QStringList &items)
 {
+    for (const QString &item : items)
+        CheckItem(item);
     if (FStore->FileName().isEmpty())
         return;
     FStore->WriteSectionString(FSection, FKey, Join(items));

@@ -42,7 +42,9 @@ public:
     // The whole list, loaded once.
     QStringList ToStringList() const;
 
-    // The stored form and its reading.
+    // The stored form and its reading. "|" ends every item, so an item that holds one cannot be stored: it would
+    // come back as two. CheckItem refuses such an item with a message for the user.
+    static void CheckItem(const QString &item);
     static QStringList Split(const QString &value);
     static QString Join(const QStringList &items);
 

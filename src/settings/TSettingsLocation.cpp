@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 QString WithSlash(const QString &folder)
@@ -18,18 +21,42 @@ bool Exists(const QString &path)
     return QFileInfo(path).isFile();
 }
 
+QString UserName()
+{
+    const passwd *entry = ::getpwuid(::getuid());
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::getuid());
+}
+
+bool Usable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+}
+
 } // namespace
 
-TSettingsLocation::TSettingsLocation(const TDataFolders &folders, const QString &programFolder, TUserPrompts *prompts)
+TSettingsLocation::TSettingsLocation(const TDataFolders &folders, const QString &programFolder, TUserPrompts *prompts,
+                                     const QString &group)
     : FFolders(folders)
     , FProgramFolder(WithSlash(programFolder))
     , FPrompts(prompts)
+    , FGroup(group)
 {}
+
+TSharedFolder TSettingsLocation::CommonFolder() const
+{
+    return TSharedFolder(FFolders.CommonDataDir(), FGroup);
+}
+
+bool TSettingsLocation::CommonFileExists() const
+{
+    const QString file = WithSlash(FFolders.CommonDataDir()) + FileName();
+    return Exists(file) && Usable(file);
+}
 
 int TSettingsLocation::SettingsLocation() const
 {
     const bool user = Exists(WithSlash(FFolders.UserDataDir()) + FileName());
-    const bool common = Exists(WithSlash(FFolders.CommonDataDir()) + FileName());
+    const bool common = CommonFileExists();
     if (user && common)
         return Both;
     if (user)
@@ -47,10 +74,41 @@ bool TSettingsLocation::CanWriteCommonFolder() const
     return probe.open();
 }
 
+void TSettingsLocation::PrepareCommonFolder() const
+{
+    if (::geteuid() != 0)
+        return;
+    const TSharedFolder common = CommonFolder();
+    if (!common.GroupExists() && CreateGroup)
+        CreateGroup(FGroup);
+    common.Prepare(FileName());
+}
+
+QString TSettingsLocation::CommonSettingsRefusal() const
+{
+    const int location = SettingsLocation();
+    if (location != NoFile && location != ProgramFolder)
+        return QString();
+    const TSharedFolder common = CommonFolder();
+    const QString file = WithSlash(common.Folder()) + FileName();
+    // Nothing shared to miss: no all-users file, and a folder this user may write or nobody has prepared.
+    const bool folderClosed = !common.Accessible() && QFileInfo(common.Folder()).isDir() &&
+                              TSharedFolder::NewFileMode(common.Folder()) == 0660;
+    if (!folderClosed && !(Exists(file) && !Usable(file)))
+        return QString();
+    return QStringLiteral("Die Einstellungen für alle Benutzer in \"%1\" können Sie nicht verwenden: Vermutlich "
+                          "gehören Sie nicht zur Gruppe %2, deren Mitglieder sich diese Einstellungen teilen. Ihre "
+                          "Einstellungen werden in Ihrem eigenen Ordner gespeichert. Ein Administrator kann Sie mit "
+                          "\"adduser %3 %2\" in die Gruppe aufnehmen; danach melden Sie sich neu an.")
+        .arg(common.Folder(), FGroup, UserName());
+}
+
 QString TSettingsLocation::SettingsFolder() const
 {
     switch (SettingsLocation()) {
     case NoFile:
+        // The first write by root makes the all-users folder the group's, unless the installation has done so.
+        PrepareCommonFolder();
         // A normal user cannot write the all-users folder; the first start must work all the same.
         return CanWriteCommonFolder() ? TargetFolder(AllUsers) : TargetFolder(CurrentUser);
     case AllUsers:
@@ -97,10 +155,16 @@ bool TSettingsLocation::RelocateSettingsFile(int target)
         cancelled = true;
     } else if (location == AllUsers) {
         QFile::remove(destination);
-        QFile::copy(current, destination);
+        // The user's own copy is theirs alone, like every file in their folder.
+        if (QFile::copy(current, destination))
+            QFile::setPermissions(destination, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return false;
     }
-    // A move onto an existing file fails and changes nothing.
-    QFile::rename(current, destination);
+    if (target == AllUsers)
+        PrepareCommonFolder();
+    // A move onto an existing file fails and changes nothing. Moved into the all-users folder, the file becomes the
+    // group's, so the other members can use it.
+    if (QFile::rename(current, destination) && target == AllUsers)
+        TSharedFolder::Share(destination);
     return cancelled;
 }

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace EngineTest;
 
@@ -42,13 +44,19 @@ public:
 class TRecordingView final : public TRunView
 {
 public:
-    QStringList Rows, Balloons, Calls;
+    QStringList Rows, Balloons, Calls, Compressed, Tested;
     QString TrayTip;
     bool AutoBackupOn = false;
     std::function<void(const QString &path)> OnCompressFile;
     std::function<void(const QString &row)> OnRow;
 
-    void ClearMessages() override { Rows.clear(); }
+    void ClearMessages() override
+    {
+        Rows.clear();
+        Compressed.clear();
+        Tested.clear();
+    }
+    void AddTestFile(const QString &path) override { Tested.append(path); }
     void AddMessage(int kind, const QString &text) override
     {
         Rows.append(QStringLiteral("%1|%2").arg(kind).arg(text));
@@ -57,6 +65,7 @@ public:
     }
     void AddCompressFile(const QString &path) override
     {
+        Compressed.append(path);
         if (OnCompressFile)
             OnCompressFile(path);
     }
@@ -154,6 +163,7 @@ TEST_F(BackupRun, SeriesLogStatusRowsAndBalloons)
     Run->RunBackup(false);
     EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
     EXPECT_FALSE(Run->BackupWarnings());
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Success);
     EXPECT_EQ(Prompts.Texts, QStringList());
     const QString first = Dest() + QStringLiteral("/B0000.zip");
     ASSERT_TRUE(ArchiveIsSound(first));
@@ -203,6 +213,12 @@ TEST_F(BackupRun, SeriesLogStatusRowsAndBalloons)
                                                     QStringLiteral("H") + ts + QStringLiteral("Test der Zipdatei")}));
     for (const QString &line : log.mid(8, 4))
         EXPECT_TRUE(line.startsWith(QStringLiteral("B") + ts + QStringLiteral("Teste "))) << line.toStdString();
+    // The status rows of the test show the same paths as those of the compression, with their leading "/".
+    QStringList tested = View.Tested, compressedRows = View.Compressed;
+    tested.sort();
+    compressedRows.sort();
+    EXPECT_EQ(Text(tested), Text(compressedRows));
+    EXPECT_EQ(compressedRows.size(), 4);
     EXPECT_EQ(
         log.mid(12),
         (QStringList{
@@ -264,6 +280,7 @@ TEST_F(BackupRun, WarningsAreReportedAndTheBackupIsStillWritten)
     Run->RunBackup(false);
     EXPECT_FALSE(Run->Failed()) << Run->ErrorText().toStdString();
     EXPECT_TRUE(Run->BackupWarnings());
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Warnings);
     EXPECT_TRUE(ArchiveIsSound(Dest() + QStringLiteral("/B0000.zip")));
     EXPECT_EQ(DateTime::FormatTimestamp(Record.LastBackup()), QStringLiteral("05.01.2009 14:30:00"));
 
@@ -363,7 +380,11 @@ TEST_F(BackupRun, ErrorsEndTheRunWithTheirMessage)
         EXPECT_TRUE(Run->Failed()) << c.What;
         ASSERT_FALSE(Prompts.Texts.isEmpty()) << c.What;
         EXPECT_TRUE(Prompts.Texts.first().contains(c.Message)) << c.What << ": " << Prompts.Texts.first().toStdString();
-        EXPECT_EQ(View.Rows.last(), QStringLiteral("2|Backup beendet")) << c.What;
+        EXPECT_EQ(Run->Outcome(), TRunOutcome::Failed) << c.What;
+        // The status window and the tray tell the same as the error box.
+        EXPECT_EQ(View.Rows.last(), QStringLiteral("12|Backup fehlgeschlagen")) << c.What;
+        EXPECT_FALSE(View.Rows.contains(QStringLiteral("2|Backup beendet"))) << c.What;
+        EXPECT_EQ(View.Balloons.last(), QStringLiteral("3|3000|Backup fehlgeschlagen|Satz: Daten")) << c.What;
         EXPECT_THROW(Record.LastBackup(), EQuarvoError) << c.What;
         EXPECT_FALSE(QFileInfo::exists(Dest() + QStringLiteral("/B0001.zip"))) << c.What;
         if (c.Automatic) {
@@ -401,6 +422,7 @@ TEST_F(BackupRun, AnArchiveThatCouldNotBeWrittenIsAFailedRun)
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_TRUE(Run->Failed());
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Failed);
     EXPECT_FALSE(QFileInfo::exists(Dest() + QStringLiteral("/B0000.zip")));
     EXPECT_THROW(Record.LastBackup(), EQuarvoError);
     ASSERT_FALSE(Prompts.Texts.isEmpty());
@@ -425,6 +447,7 @@ TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
     };
     Run->RunBackup(false);
     EXPECT_TRUE(Run->Cancelled());
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Cancelled);
     EXPECT_EQ(ReadFile(archive), before);
     EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Neu.txt")));
     EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/Zahlen.txt")));
@@ -551,6 +574,46 @@ public:
         QFile::remove(workingFile);
     }
 };
+
+// Only the run's worker threads take the set's priority: the calling thread (a window's, in the program) keeps its
+// own, so a low priority never outlives its run. (That a class chosen during a run reaches running threads is the
+// priority's own test.)
+TEST_F(BackupRun, PriorityReachesTheWorkersAndNeverTheCallingThread)
+{
+    const auto niceOf = [](pid_t thread) { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread)); };
+    const int own = niceOf(::gettid());
+    ASSERT_EQ(own, 0);
+    struct Case
+    {
+        const char *What;
+        QString Line;
+        int Expected;
+    };
+    const Case cases[] = {
+        {"low", QStringLiteral("PRIORITY=64"), 19},
+        {"normal after low", QStringLiteral("PRIORITY=32"), 0},
+        {"low again", QStringLiteral("PRIORITY=64"), 19},
+    };
+    std::mutex lock;
+    QList<int> seen;
+    for (const Case &c : cases) {
+        QDir(Dest()).removeRecursively();
+        QDir().mkpath(Dest());
+        Bind({c.Line});
+        seen.clear();
+        Run->Priority().OnJoined = [&] {
+            const std::lock_guard guard(lock);
+            seen << niceOf(::gettid());
+        };
+        Run->RunBackup(false);
+        EXPECT_FALSE(Run->Failed()) << c.What << ": " << Run->ErrorText().toStdString();
+        ASSERT_FALSE(seen.isEmpty()) << c.What;
+        for (const int nice : seen)
+            EXPECT_EQ(nice, c.Expected) << c.What;
+        EXPECT_EQ(niceOf(::gettid()), own) << c.What;
+    }
+    EXPECT_TRUE(Run->Priority().Members().empty());
+}
 
 TEST_F(BackupRun, ServerSetsWriteAFreshWorkingFileAndHandItToTheRemoteCopy)
 {

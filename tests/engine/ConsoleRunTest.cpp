@@ -54,6 +54,13 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
          0,
          QStringLiteral("Backup beendet"),
          QString()},
+        {"set typed in other letter case",
+         {sources, dest},
+         {},
+         QStringLiteral("daten"),
+         0,
+         QStringLiteral("Backup beendet"),
+         QString()},
         {"missing source",
          {QStringLiteral("SRCDIRS=%1/Quelle/|%1/Fehlt|").arg(root), dest},
          {},
@@ -66,14 +73,14 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
          {},
          QStringLiteral("Daten"),
          2,
-         QStringLiteral("Backup beendet"),
+         QStringLiteral("Backup fehlgeschlagen"),
          QStringLiteral("Zielverzeichnis \"%1/KeinZiel\" existiert nicht").arg(root)},
         {"failing command before",
          {sources, dest, QStringLiteral("PRECOMMAND=false")},
          {},
          QStringLiteral("Daten"),
          2,
-         QStringLiteral("Backup beendet"),
+         QStringLiteral("Backup fehlgeschlagen"),
          QStringLiteral("Der Befehl vor dem Backup \"false\" ist mit dem Exit-Status 1 beendet worden.")},
         {"failing commands allowed, masks",
          {sources, dest, QStringLiteral("PRECOMMAND=false"), QStringLiteral("PRECOMMANDMUSTSUCCEED=0"),
@@ -94,6 +101,7 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
     for (const Case &c : cases) {
         QDir(root + QStringLiteral("/Ziel")).removeRecursively();
         QDir().mkpath(root + QStringLiteral("/Ziel"));
+        QFile::remove(root + QStringLiteral("/Backup_Daten.log"));
         WriteIni(ini, QStringLiteral("Daten"), c.SetLines, {QStringLiteral("LogDetail=1")});
         const TResult r =
             RunCli(QStringList{QStringLiteral("--ini"), ini} + c.Extra + QStringList{QStringLiteral("run"), c.Set});
@@ -118,6 +126,10 @@ TEST(ConsoleRun, RunsASetFromAHandWrittenSettingsFile)
             const QByteArray header = "HQuarvo Backup 3.1.0.8\r\n";
             EXPECT_TRUE(log.startsWith(header) ||
                         (log.startsWith("B") && log.contains(QByteArray(header).prepend('\n'))))
+                << c.What;
+            // The log carries the set's stored spelling, whatever was typed.
+            EXPECT_EQ(QDir(root).entryList({QStringLiteral("Backup_*.log")}, QDir::Files),
+                      QStringList(QStringLiteral("Backup_Daten.log")))
                 << c.What;
         }
     }

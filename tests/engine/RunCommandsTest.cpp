@@ -177,7 +177,7 @@ TEST_F(CommandsAroundARun, ThePreCommandRunsBeforeTheSourcesAreCollected)
           QStringLiteral("EXCLUDE=*.txt|")});
     Run->RunBackup(false);
     EXPECT_EQ(Run->ErrorText(), QString());
-    EXPECT_EQ(Run->Outcome(), TRunCommands::Success);
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Success);
     // The dump it leaves is in the archive; the masks still apply.
     const QStringList entries = ArchiveEntries(Archive());
     EXPECT_TRUE(entries.contains(Src().mid(1) + QStringLiteral("/dump.sql"))) << Text(entries);
@@ -218,13 +218,13 @@ TEST_F(CommandsAroundARun, AFailingPreCommandFailsTheRunBeforeAnythingIsWritten)
         SCOPED_TRACE(c.Text.toStdString());
         if (c.MustSucceed) {
             EXPECT_TRUE(Run->ErrorText().startsWith(c.Text)) << Run->ErrorText().toStdString();
-            EXPECT_EQ(Run->Outcome(), TRunCommands::Failed);
+            EXPECT_EQ(Run->Outcome(), TRunOutcome::Failed);
             EXPECT_EQ(Names(Dest()), QStringList());
             EXPECT_THROW(Record.LastBackup(), EQuarvoError);
             EXPECT_TRUE(Prompts.Texts.contains(Run->ErrorText()));
         } else {
             EXPECT_EQ(Run->ErrorText(), QString());
-            EXPECT_EQ(Run->Outcome(), TRunCommands::Warnings);
+            EXPECT_EQ(Run->Outcome(), TRunOutcome::Warnings);
             EXPECT_TRUE(QFileInfo::exists(Archive()));
             EXPECT_TRUE(View.Rows.contains(QStringLiteral("10|") + c.Text)) << Text(View.Rows);
         }
@@ -247,7 +247,7 @@ TEST_F(CommandsAroundARun, ThePostCommandSeesHowTheRunEnded)
     Bind({post});
     View.OnCompressFile = [this] { Run->ActionCancelBackupExecute(); };
     Run->RunBackup(false);
-    EXPECT_EQ(Run->Outcome(), TRunCommands::Cancelled);
+    EXPECT_EQ(Run->Outcome(), TRunOutcome::Cancelled);
     View.OnCompressFile = nullptr;
 
     // A failure after the pre-command, with the log started: the log is named.
@@ -282,7 +282,7 @@ TEST_F(CommandsAroundARun, OutputGoesIntoTheLogWithDetailsAndAFailingPostCommand
         Bind(keys, level);
         Run->RunBackup(false);
         SCOPED_TRACE(level);
-        EXPECT_EQ(Run->Outcome(), TRunCommands::Success);
+        EXPECT_EQ(Run->Outcome(), TRunOutcome::Success);
         EXPECT_EQ(Run->ErrorText(), QString());
         const QString text = LogText();
         EXPECT_EQ(text.contains(QStringLiteral("Ausgabe von ")), level >= 2);

@@ -82,4 +82,51 @@ TEST(StoredFilesRights, SettingsLogsAndTheWorkingArchiveAreTheOwnersAlone)
     }
 }
 
+TEST(StoredFilesRights, ArchivesAreTheOwnersAlone)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("Quelle/Brief.txt")), "Lieber Hans");
+    const QString dest = dir.filePath(QStringLiteral("Ziel"));
+    QDir().mkpath(dest);
+    TBackupFile record;
+    record.SetFileName(dir.filePath(QStringLiteral("Backup.ini")));
+    record.SelectSet(QStringLiteral("Daten"));
+    record.SetSourceList({dir.filePath(QStringLiteral("Quelle")) + u'/'});
+    record.SetDestDir(dest);
+    record.SetTest(true);
+    TRunView view;
+    TSilentPrompts prompts;
+    TBackupRun run(view, prompts);
+    run.SetRecord(&record);
+
+    const struct
+    {
+        const char *What;
+        int Compression;
+        bool Update;
+    } cases[] = {
+        {"compressed", 6, false},
+        {"stored only", 0, false},
+        {"first of an updated series", 6, true},
+    };
+    for (const auto &c : cases) {
+        QDir(dest).removeRecursively();
+        QDir().mkpath(dest);
+        record.SetCompression(c.Compression);
+        record.SetUseOldBackup(c.Update);
+        record.SetMaxCount(1);
+        run.RunBackup(false);
+        ASSERT_FALSE(run.Failed()) << c.What << ": " << run.ErrorText().toStdString();
+        const QStringList archives = QDir(dest).entryList({QStringLiteral("*.zip")}, QDir::Files);
+        ASSERT_EQ(archives.size(), 1) << c.What;
+        EXPECT_EQ(Rights(dest + u'/' + archives.first()), OwnerOnly) << c.What;
+    }
+    // The updated archive stays the owner's alone.
+    const QString archive = dest + u'/' + QDir(dest).entryList({QStringLiteral("*.zip")}, QDir::Files).first();
+    WriteFile(dir.filePath(QStringLiteral("Quelle/Neu.txt")), "neu");
+    run.RunBackup(false);
+    ASSERT_FALSE(run.Failed()) << run.ErrorText().toStdString();
+    EXPECT_EQ(Rights(archive), OwnerOnly);
+}
+
 } // namespace

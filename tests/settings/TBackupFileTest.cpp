@@ -169,6 +169,29 @@ TEST_F(BackupFile, SetOperations)
     EXPECT_EQ(File.SetCount(), 3);
 }
 
+TEST_F(BackupFile, ASetNamedInOtherLetterCaseIsSelectedUnderItsStoredSpelling)
+{
+    Bind("[Montag]\r\nDESTDIR=/a\r\n[dienstag]\r\nDESTDIR=/b\r\n");
+    const struct
+    {
+        const char *Typed;
+        const char16_t *Current;
+        const char16_t *DestDir;
+    } cases[] = {
+        {"montag", u"Montag", u"/a"},
+        {"MONTAG", u"Montag", u"/a"},
+        {"Dienstag", u"dienstag", u"/b"},
+        {"Mittwoch", u"Mittwoch", nullptr}, // unknown: a new set under the typed name
+    };
+    for (const auto &c : cases) {
+        File.SelectSet(QString::fromUtf8(c.Typed));
+        EXPECT_EQ(File.CurrentSet(), QString::fromUtf16(c.Current)) << c.Typed;
+        if (c.DestDir) {
+            EXPECT_EQ(File.DestDir(), QString::fromUtf16(c.DestDir)) << c.Typed;
+        }
+    }
+}
+
 TEST_F(BackupFile, AutostartEntry)
 {
     EXPECT_FALSE(File.Autostart());

@@ -1,8 +1,10 @@
 #include "settings/TIniFileStrings.h"
+#include "platform/EQuarvoError.h"
 #include "settings/TIniFileSave.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace QuarvoTest;
@@ -57,4 +59,43 @@ TEST(IniFileStrings, EveryChangeGoesToTheFile)
         many.append(QStringLiteral("/daten/ordner %1/").arg(i));
     list.Assign(many);
     EXPECT_EQ(list.ToStringList(), many);
+}
+
+// "|" ends every item: an item holding one would come back as two, so it is refused, by every kind of change, and
+// the file stays as it was. A hand-edited file is read as the earlier program reads it.
+TEST(IniFileStrings, AnItemWithTheSeparatorIsRefusedAndTheFileKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Backup.ini"));
+    const QByteArray content = "[A]\r\nSRCDIRS=/home/a/|/srv/b|c/|\r\n";
+    WriteBytes(path, content);
+    TIniFileStrings list;
+    list.SetKey(QStringLiteral("SRCDIRS"));
+    list.SetSection(QStringLiteral("A"));
+    list.SetFileName(path);
+    EXPECT_EQ(list.ToStringList(),
+              (QStringList{QStringLiteral("/home/a/"), QStringLiteral("/srv/b"), QStringLiteral("c/")}));
+
+    const QString bad = QStringLiteral("/srv/Musik|Hörspiele");
+    const std::function<void()> changes[] = {
+        [&] { list.Add(bad); },
+        [&] { list.Insert(0, bad); },
+        [&] { list.Put(1, bad); },
+        [&] {
+            list.Assign({QStringLiteral("/ok"), bad});
+        },
+        [&] { list.SetText(bad + u'\n'); },
+    };
+    for (const auto &change : changes) {
+        try {
+            change();
+            ADD_FAILURE() << "accepted";
+        } catch (const EQuarvoError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("\"/srv/Musik|Hörspiele\" enthält das Zeichen \"|\", das in der "
+                                                  "Einstellungsdatei die Einträge einer Liste trennt, und kann nicht "
+                                                  "gespeichert werden. Bitte benennen Sie die Datei oder das "
+                                                  "Verzeichnis um."));
+        }
+        EXPECT_EQ(ReadBytes(path), content);
+    }
 }

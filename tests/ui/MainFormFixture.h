@@ -59,7 +59,6 @@ struct TMainFormFixture
             if (QFile::rename(from, to))
                 Location = target;
         };
-        s.SetProcessPriority = [this](int value) { Priorities << value; };
         s.HelpFile = HelpFile;
         s.Arguments = Arguments;
         s.TrayAvailable = [this] { return Tray; };
@@ -87,7 +86,6 @@ struct TMainFormFixture
     bool Tray = true;
     QString HelpFile = QuarvoTest::SourcePath(QStringLiteral("Hilfe/QuarvoBackup.html"));
     QStringList Arguments{QStringLiteral("quarvo-backup"), QStringLiteral("-h")};
-    QList<int> Priorities;
     QList<int> Topics;
     int Terminated = 0;
     std::unique_ptr<TMainForm> Form;

@@ -1,5 +1,7 @@
 #include "MainFormFixture.h"
 
+#include "engine/TBackupRun.h"
+#include "engine/TRunView.h"
 #include "schedule/TBackupTimer.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/main/TBackupSetMenu.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -152,7 +155,7 @@ TEST(TMainForm, HandlersWriteTheRecordAtOnce)
         EXPECT_TRUE(c2.Stored(*f.Record())) << c2.Name;
     }
     EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
-    EXPECT_TRUE(f.Priorities.isEmpty()); // no run: stored, not applied
+    EXPECT_EQ(form.Run().Priority().PriorityClass(), 32); // no run: stored, not applied
 }
 
 TEST(TMainForm, QuestionsAndRefusalsOfTheHandlers)
@@ -177,6 +180,7 @@ TEST(TMainForm, QuestionsAndRefusalsOfTheHandlers)
               QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"));
     EXPECT_EQ(f.Prompts.Shown[0].HelpTopic, 213);
     EXPECT_EQ(f.Prompts.Shown[0].Buttons, unsigned(pbYes | pbNo | pbHelp));
+    EXPECT_EQ(f.Prompts.Shown[0].DefaultButton, unsigned(pbNo)); // a reflex Enter must not switch deleting on
 
     // A spanned backup on a fixed disk is refused with the record's message.
     c.CheckBoxSpan->setEnabled(true);
@@ -239,6 +243,9 @@ TEST(TMainForm, SourcesByDialogAndDropAreAddedOnce)
     EXPECT_EQ(f.Dialogs.Titles,
               (QStringList{QStringLiteral("Quellverzeichnis hinzufügen:"),
                            QStringLiteral("Quellverzeichnis hinzufügen:"), QStringLiteral("Quelldateien hinzufügen")}));
+    // The dialogs start in the user's home, then where the user chose last; never in the settings folder.
+    EXPECT_EQ(f.Dialogs.Starts,
+              (QStringList{QDir::homePath(), QStringLiteral("/DATEN/Briefe"), QStringLiteral("/daten/neu")}));
     auto *view = form.SourceList().ListView();
     for (const QString &path : {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/a")})
         view->OnDropFile(*view, path);
@@ -246,6 +253,27 @@ TEST(TMainForm, SourcesByDialogAndDropAreAddedOnce)
                                                      QStringLiteral("/daten/briefe"), QStringLiteral("/daten/fotos"),
                                                      QStringLiteral("/daten/neu"), QStringLiteral("/etc/hosts")}));
     EXPECT_TRUE(form.TimerBackup()->isActive()); // running again after the dialogs
+}
+
+TEST(TMainForm, ASourceWithTheListSeparatorIsRefusedWithAMessage)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    TMainForm &form = f.Create();
+    const QStringList before = f.Record()->SourceList();
+    f.Dialogs.Answers = {QStringLiteral("/daten/Musik|Hörspiele"), QStringLiteral("/daten/a|b.txt")};
+    form.Actions().ActionAddSourceDir->trigger();
+    form.Actions().ActionAddSourceFile->trigger();
+    TListViewExt *view = form.SourceList().ListView();
+    ASSERT_NE(view, nullptr);
+    view->OnDropFile(*view, QStringLiteral("/daten/x|y"));
+    EXPECT_EQ(f.Record()->SourceList(), before);
+    EXPECT_EQ(form.SourceList().Strings(), before);
+    ASSERT_EQ(f.Prompts.Shown.size(), 3) << f.Prompts.Texts().join(u'|').toStdString();
+    for (const TPrompt &shown : f.Prompts.Shown) {
+        EXPECT_EQ(shown.Kind, TPromptKind::Error);
+        EXPECT_TRUE(shown.Text.contains(QStringLiteral("enthält das Zeichen \"|\""))) << shown.Text.toStdString();
+    }
 }
 
 TEST(TMainForm, BackupSetMenuActionsAndTheirMessages)
@@ -542,6 +570,7 @@ TEST(TMainForm, AManualBackupThroughTheWindow)
 {
     TMainFormFixture f;
     PrepareTree(f);
+    f.Record()->SetTest(true);
     f.Arguments = {QStringLiteral("quarvo-backup")};
     TMainForm &form = f.Create();
     ASSERT_EQ(form.BackupFile().CurrentSet(), QStringLiteral("Montag"));
@@ -565,6 +594,11 @@ TEST(TMainForm, AManualBackupThroughTheWindow)
     EXPECT_EQ(rows.at(1), QStringLiteral("Sicherung nach ") + f.Dir.filePath(QStringLiteral("ziel")));
     EXPECT_EQ(status.RowImage(1), 3);
     EXPECT_TRUE(rows.filter(QStringLiteral("Briefe (2 Datei(en))")).size() >= 1) << rows.join(u'|').toStdString();
+    // Rows of the test phase show their folders as those of the compression do: whole, from the leading "/".
+    const QStringList folderRows = rows.filter(QStringLiteral(" Datei(en))"));
+    EXPECT_GE(folderRows.size(), 4) << rows.join(u'|').toStdString();
+    for (const QString &row : folderRows)
+        EXPECT_TRUE(row.startsWith(u'/')) << row.toStdString();
     EXPECT_EQ(rows.last(), QStringLiteral("Backup beendet"));
     EXPECT_EQ(status.RowImage(status.RowCount() - 1), 1);
     EXPECT_EQ(status.ButtonState(), 1);
@@ -582,6 +616,32 @@ TEST(TMainForm, AManualBackupThroughTheWindow)
     EXPECT_TRUE(form.TimerBackup()->isActive());
 }
 
+TEST(TMainForm, AFailedRunEndsAsFailedInTheStatusWindowAndTheTray)
+{
+    TMainFormFixture f;
+    PrepareTree(f);
+    const QString missing = f.Dir.filePath(QStringLiteral("fehlt"));
+    f.Record()->SetDestDir(missing);
+    f.Arguments = {QStringLiteral("quarvo-backup")};
+    TMainForm &form = f.Create();
+    form.Actions().ActionExecBackup->trigger();
+
+    TStatusForm &status = form.StatusForm();
+    ASSERT_GT(status.RowCount(), 0);
+    const int last = status.RowCount() - 1;
+    EXPECT_EQ(status.RowText(last).mid(9), QStringLiteral("Backup fehlgeschlagen"));
+    EXPECT_EQ(status.RowImage(last), skError - 1);
+    for (int i = 0; i < status.RowCount(); ++i)
+        EXPECT_NE(status.RowText(i).mid(9), QStringLiteral("Backup beendet")) << i;
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Kind, 3);
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Title, QStringLiteral("Backup fehlgeschlagen"));
+    EXPECT_EQ(form.TrayIcon().LastBalloon().Text, QStringLiteral("Satz: Montag"));
+    ASSERT_FALSE(f.Prompts.Shown.isEmpty());
+    EXPECT_EQ(f.Prompts.Shown.first().Kind, TPromptKind::Error);
+    EXPECT_EQ(f.Prompts.Shown.first().Text, QStringLiteral("Zielverzeichnis \"%1\" existiert nicht").arg(missing));
+    EXPECT_EQ(status.ButtonState(), 1);
+}
+
 TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
 {
     const struct
@@ -590,6 +650,7 @@ TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
         bool Runs;
     } cases[] = {
         {{QStringLiteral("-h"), QStringLiteral("-s"), QStringLiteral("Montag")}, true},
+        {{QStringLiteral("-h"), QStringLiteral("-s"), QStringLiteral("montag")}, true},
         {{QStringLiteral("-h"), QStringLiteral("-s")}, false},
         {{QStringLiteral("-h"), QStringLiteral("-s"), QStringLiteral("Unbekannt")}, false},
     };
@@ -604,7 +665,51 @@ TEST(TMainForm, CommandLineRunsANamedSetAndOnlyThat)
         // An automatic run in the background ends with the status window hidden.
         EXPECT_FALSE(form.StatusForm().isVisible());
         EXPECT_TRUE(f.Prompts.Shown.isEmpty()) << f.Prompts.Texts().join(u'|').toStdString();
+        if (!c.Runs)
+            continue;
+        // The set runs under its stored spelling, whatever the command line typed: its log is the one the log
+        // viewer shows, and its entry is the checked one.
+        EXPECT_EQ(form.BackupFile().CurrentSet(), QStringLiteral("Montag"));
+        EXPECT_TRUE(QFile::exists(f.Common() + QStringLiteral("Backup_Montag.log")));
+        EXPECT_FALSE(QFile::exists(f.Common() + QStringLiteral("Backup_montag.log")));
+        QStringList checked;
+        for (QAction *entry : form.SetMenu().SetEntries())
+            if (entry->isChecked())
+                checked << entry->text();
+        EXPECT_EQ(checked, QStringList(QStringLiteral("Montag")));
     }
+}
+
+TEST(TMainForm, MenuAccessKeysComeFirstAndCtrlAStartsTheWizardFromTheDestinationField)
+{
+    TMainFormFixture f;
+    PrepareTwoSets(f);
+    f.Arguments = {QStringLiteral("quarvo-backup")};
+    TMainForm &form = f.Create();
+    int wizards = 0;
+    form.OnWizard = [&] { ++wizards; };
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    // "&Aktionen" and "max. &Anzahl Backupdateien" share Alt+A: the menu opens, on every press (Qt takes turns
+    // among equal keys), and the count field never gets the focus.
+    for (int press = 0; press < 3; ++press) {
+        form.Controls().EditDestDir->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        ASSERT_NE(form.menuBar()->activeAction(), nullptr) << press;
+        EXPECT_EQ(form.menuBar()->activeAction()->text(), QStringLiteral("&Aktionen")) << press;
+        EXPECT_NE(QApplication::focusWidget(), form.Controls().SpinEdit1) << press;
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        form.menuBar()->setActiveAction(nullptr);
+    }
+
+    // The destination field has the focus; Ctrl+A starts the wizard there rather than selecting its text.
+    form.Controls().EditDestDir->setText(QStringLiteral("/daten/ziel"));
+    form.Controls().EditDestDir->setFocus();
+    QTest::keyClick(form.Controls().EditDestDir, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(wizards, 1);
+    EXPECT_FALSE(form.Controls().EditDestDir->hasSelectedText());
 }
 
 TEST(TMainForm, F1OpensTheTopicOfTheControlInUse)

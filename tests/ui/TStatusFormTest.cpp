@@ -135,7 +135,7 @@ TEST(TStatusForm, ButtonStatesCancelCloseAndRefuseOthers)
     EXPECT_EQ(form.ButtonState(), 1);
 }
 
-TEST(TStatusForm, ElevenDistinctIcons)
+TEST(TStatusForm, EveryKindHasItsOwnIcon)
 {
     QList<QImage> images;
     for (int i = 0; i < TProgramIcons::StatusIconCount; ++i) {

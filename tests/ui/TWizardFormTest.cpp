@@ -156,6 +156,63 @@ TEST_F(Wizard, NavigationAndEnabledStates)
     EXPECT_FALSE(w.ButtonFinish->isEnabled());
 }
 
+TEST_F(Wizard, ASourceWithTheListSeparatorIsRefusedWithAMessage)
+{
+    TWizardForm1 w(Services);
+    w.AddSource(Dir.filePath(QStringLiteral("Quelle")));
+    Dialogs.Answers = {QStringLiteral("/daten/Musik|Hörspiele")};
+    w.ActionAddSourceDir->trigger();
+    w.AddSource(QStringLiteral("/daten/x|y")); // dropped
+    EXPECT_EQ(w.SourceList().Strings(), QStringList(Dir.filePath(QStringLiteral("Quelle"))));
+    ASSERT_EQ(Prompts.Shown.size(), 2);
+    for (const TPrompt &shown : Prompts.Shown) {
+        EXPECT_EQ(shown.Kind, TPromptKind::Error);
+        EXPECT_TRUE(shown.Text.contains(QStringLiteral("enthält das Zeichen \"|\""))) << shown.Text.toStdString();
+    }
+}
+
+TEST_F(Wizard, EnterAndEscapeNeverDiscardTheEntriesUnasked)
+{
+    {
+        // Nothing entered: cancelling asks nothing.
+        TWizardForm1 w(Services);
+        w.ButtonCancel->click();
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_TRUE(Prompts.Shown.isEmpty());
+    }
+    TWizardForm1 w(Services);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Enter on the first page goes on; on the destination page "&Weiter" is disabled, and the focus it had goes to
+    // the page, never on to "Ab&brechen".
+    w.ButtonNext->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(w.PageControl->currentIndex(), TWizardForm1::PageDestDir);
+    EXPECT_FALSE(w.ButtonNext->isEnabled());
+    EXPECT_NE(QApplication::focusWidget(), w.ButtonCancel);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.PageControl->currentIndex(), TWizardForm1::PageDestDir);
+    // Even a focused "Ab&brechen" is not pressed by Enter.
+    w.ButtonCancel->setFocus();
+    QTest::keyClick(w.ButtonCancel, Qt::Key_Return);
+    EXPECT_TRUE(w.isVisible());
+
+    // With an entry, cancelling (Esc or the button) asks first; "&Nein", the default, keeps the wizard open.
+    w.EditDestDir->setText(Dest);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_EQ(Prompts.Shown[0].Text,
+              QStringLiteral("Wollen Sie den Assistenten wirklich abbrechen? Ihre Eingaben gehen dabei verloren."));
+    EXPECT_EQ(Prompts.Shown[0].DefaultButton, unsigned(pbNo));
+    Prompts.Answers = {pbYes};
+    w.ButtonCancel->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+}
+
 TEST_F(Wizard, IntervalPasswordAndSummary)
 {
     Services.Exec = [](QDialog &d) {
@@ -270,7 +327,7 @@ TEST_F(Wizard, FinishWritesBackAndCancelWritesNothing)
         return d.result();
     };
     auto editEverything = [&](bool finish) {
-        return [finish](TWizardForm1 &w) {
+        return [this, finish](TWizardForm1 &w) {
             EXPECT_EQ(w.FramePassword->EditPwd1->text(), QStringLiteral("alt"));
             w.EditDestDir->setText(QStringLiteral("/"));
             w.SetInterval(NewIntervalTemplate());
@@ -284,10 +341,12 @@ TEST_F(Wizard, FinishWritesBackAndCancelWritesNothing)
             w.ButtonFTPPropClick();
             w.UpdateState();
             EXPECT_TRUE(w.ButtonFinish->isEnabled());
-            if (finish)
+            if (finish) {
                 w.ButtonFinish->click();
-            else
+            } else {
+                Prompts.Answers = {pbYes}; // yes, throw the entries away
                 w.ButtonCancel->click();
+            }
             return w.result();
         };
     };

@@ -7,7 +7,6 @@
 #include "ftp/TFTPClient.h"
 #include "ftp/TFTPStatusLines.h"
 #include "platform/EQuarvoError.h"
-#include "platform/ProcessPriority.h"
 #include "platform/TDriveTypes.h"
 #include "platform/TProcMountTable.h"
 #include "settings/TBackupFile.h"
@@ -45,7 +44,7 @@ int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool ye
         });
         TRemoteCopyFTP remote(ftpClient, &ftpStatus);
         run.SetRemoteCopy(&remote);
-        run.SetProcessPriority = [](int priorityClass) { ProcessPriority::Set(priorityClass); };
+        run.SetPriorityOnOwnThread(true); // no window here: the console program's thread does the run's work
         run.SetDriveTypes(&drives);
         bool cancelling = false;
         view.OnProcessMessages = [&run, &stop, &cancelling] {
@@ -55,9 +54,16 @@ int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool ye
             }
         };
         run.RunBackup(false);
-        if (run.Failed())
+        switch (run.Outcome()) {
+        case TRunOutcome::Success:
+            return 0;
+        case TRunOutcome::Failed:
             return 2;
-        return run.BackupWarnings() ? 1 : 0;
+        case TRunOutcome::Warnings:
+        case TRunOutcome::Cancelled:
+            break;
+        }
+        return 1;
     } catch (const EQuarvoError &e) {
         std::fprintf(stderr, "Fehler: %s\n", e.Message().toLocal8Bit().constData());
         return 2;

@@ -8,7 +8,7 @@
 QString TRunSetCommand::Description() const
 {
     return QStringLiteral("sichert den Satz wie \"Backup ausführen\" im Programm; Rückgabewert 0 nach\n"
-                          "\"Backup beendet\", 1 nach Warnungen oder Fehlern, 2 wenn die Sicherung abbrach");
+                          "\"Backup beendet\", 1 nach Warnungen oder Fehlern, 2 nach \"Backup fehlgeschlagen\"");
 }
 
 int TRunSetCommand::Run(TCliContext &context, const QStringList &arguments)

@@ -2,7 +2,6 @@
 
 #include "app/cli/TCliContext.h"
 #include "app/cli/TStopSignals.h"
-#include "platform/ProcessPriority.h"
 #include "schedule/NextBackupTime.h"
 #include "settings/TBackupFile.h"
 
@@ -22,7 +21,8 @@ TWatchHost::TWatchHost(TCliContext &context, const TClock &clock, TStopSignals &
     FRun.SetClock(&clock);
     FRun.SetRemoteCopy(&FRemote);
     FRun.SetDriveTypes(&context.DriveTypes());
-    FRun.SetProcessPriority = [](int priorityClass) { ProcessPriority::Set(priorityClass); };
+    // The scheduler's own thread outlives every run; only the runs' worker threads take a set's priority, so a low
+    // one does not stay with the runs of every later set.
     FRun.NextBackupTime = [&clock](const TCustomBackupFile &set) {
         return ::NextBackupTime(set, set.CurrentSet(), clock);
     };

@@ -4,6 +4,7 @@
 #include "engine/zip/TZipPackedSource.h"
 #include "engine/zip/TZipSourceObserver.h"
 #include "engine/zip/TZipWorkerPool.h"
+#include "platform/TRunPriority.h"
 
 #include <QFile>
 
@@ -90,7 +91,7 @@ bool TZipAppender::Begin(const QString &base, const TZipDirectory &directory, co
         Abandon();
         return false;
     }
-    FCopier = std::thread([this] {
+    FCopier = TRunPriority::Start([this] {
         CopyKept();
         FCopyEnded = true;
     });

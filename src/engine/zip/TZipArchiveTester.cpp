@@ -4,6 +4,7 @@
 #include "engine/zip/TZipDirectTest.h"
 #include "engine/zip/TZipDirectory.h"
 #include "engine/zip/TZipMaster.h"
+#include "platform/TRunPriority.h"
 
 #include <QFile>
 
@@ -238,7 +239,7 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
         const QByteArray secret = password.toUtf8();
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
+            workers.push_back(TRunPriority::Start([&] {
                 if (direct) {
                     CheckDirectly(path, directory, secret, slots, next, count, stop, shared, lock, done);
                     return;
@@ -268,7 +269,7 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
                     }
                     done.notify_all();
                 }
-            });
+            }));
         }
 
         zip_int64_t restartAt = -1;

@@ -1,5 +1,7 @@
 #include "engine/zip/TZipFileSpecs.h"
 
+#include "platform/TRunPriority.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,7 +159,7 @@ QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs,
     const unsigned helpers = count >= 64 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 0u;
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < helpers; ++t) {
-        threads.emplace_back([&] {
+        threads.push_back(TRunPriority::Start([&] {
             for (std::size_t i = next++; i < count; i = next++) {
                 if (!specs[static_cast<qsizetype>(i)].isEmpty())
                     listings[i] = List(specs[static_cast<qsizetype>(i)]);
@@ -167,7 +169,7 @@ QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs,
                 }
                 listed.notify_all();
             }
-        });
+        }));
     }
     for (std::size_t i = 0; i < count; ++i) {
         const QString &spec = specs[static_cast<qsizetype>(i)];

@@ -392,10 +392,12 @@ bool TZipMaster::TImpl::CopyToPlace(const QString &work)
 {
     // On the same file system the finished archive is moved into place in one step, replacing an old one only now.
     const qint64 size = QFileInfo(work).size();
+    // A new archive holds the user's files, maybe unencrypted: readable by its owner only, like the log. An
+    // updated one keeps the rights it was given.
     const QFileInfo existing(FOwner.ZipFileName);
-    QFile::setPermissions(work, existing.exists() ? existing.permissions()
-                                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QFileDevice::Permissions rights =
+        existing.exists() ? existing.permissions() : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile::setPermissions(work, rights);
     if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(FOwner.ZipFileName).constData()) == 0) {
         FOwner.OnProgress(TZipProgressKind::ExtraUpdate, FOwner.ZipFileName, size);
         Pump();
@@ -433,6 +435,7 @@ bool TZipMaster::TImpl::CopyToPlace(const QString &work)
         Message(zmCopyFailed, failed.arg(FOwner.ZipFileName, out.errorString()));
         return false;
     }
+    QFile::setPermissions(FOwner.ZipFileName, rights);
     return true;
 }
 

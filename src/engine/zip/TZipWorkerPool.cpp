@@ -2,6 +2,7 @@
 
 #include "engine/zip/TZipCrypto.h"
 #include "engine/zip/TZipWorkFolder.h"
+#include "platform/TRunPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,7 +138,7 @@ void TZipWorkerPool::Start()
     if (!FWorkers.empty())
         return;
     for (int i = 0; i < FThreads; ++i)
-        FWorkers.emplace_back([this] { Work(); });
+        FWorkers.push_back(TRunPriority::Start([this] { Work(); }));
 }
 
 void TZipWorkerPool::Stop()

@@ -61,6 +61,8 @@ TPromptResult TMessageBoxPrompts::Show(const TPrompt &prompt)
             answers.append({button, b.Id});
         if (b.Id == prompt.SafeAnswer)
             box.setEscapeButton(button);
+        if (b.Id == prompt.DefaultButton)
+            box.setDefaultButton(button);
     }
     if (helpButton) {
         // The help button must not close the box.

@@ -5,6 +5,7 @@
 #include "platform/TUserPrompts.h"
 #include "schedule/IntervalModel.h"
 #include "settings/TCustomBackupFile.h"
+#include "ui/common/TGermanUi.h"
 #include "ui/common/TSpinEdit.h"
 
 #include <QButtonGroup>
@@ -94,7 +95,7 @@ QHBoxLayout *TimeRow(QWidget *parent, const QString &caption, TSpinEdit *hour, T
 
 QString PreviewText(TDateTime t)
 {
-    return QLocale().toString(DateTime::ToQDateTime(t), QStringLiteral("dddd, d. MMMM yyyy hh:mm"));
+    return TGermanUi::Locale().toString(DateTime::ToQDateTime(t), QStringLiteral("dddd, d. MMMM yyyy hh:mm"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/TDateTime.h"
 #include "platform/TUserPrompts.h"
 #include "settings/TCustomBackupFile.h"
+#include "ui/common/TGermanUi.h"
 #include "ui/ftp/TFTPFileList.h"
 #include "ui/ftp/TFTPStatusDlg.h"
 
@@ -36,7 +37,7 @@ QString DateText(TDateTime modified)
     if (modified == 0.0)
         return {};
     const QDateTime when = DateTime::ToQDateTime(modified);
-    const QLocale locale;
+    const QLocale locale = TGermanUi::Locale();
     QString text = locale.toString(when.date(), QLocale::ShortFormat);
     if (when.time() != QTime(0, 0)) {
         // The long time format without the zone name, which a listing does not carry.

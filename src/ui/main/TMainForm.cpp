@@ -14,6 +14,7 @@
 #include "settings/TBackupFile.h"
 #include "ui/common/TListViewExt.h"
 #include "ui/common/TListViewStrings.h"
+#include "ui/common/TMenuKeysFirst.h"
 #include "ui/common/TProgramIcons.h"
 #include "ui/dialogs/THelpSystem.h"
 #include "ui/main/TBackupSetMenu.h"
@@ -122,6 +123,9 @@ void TMainForm::BuildMenus()
 
     // Shortcuts work wherever the window has the focus; the list's own keys only in the list.
     addActions({a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionExecBackup, a.ActionWizard});
+    TMenuKeysFirst::MenusBeforeLabels(menuBar(), this);
+    // The destination field has the focus at start; its select-all must not swallow the wizard's key.
+    TMenuKeysFirst::ShortcutsBeforeField(FControls->EditDestDir, {a.ActionWizard->shortcut()});
     for (QAction *action : {a.Bearbeiten1, a.Loeschen1}) {
         action->setShortcutContext(Qt::WidgetShortcut);
         FControls->ListView1->addAction(action);
@@ -147,7 +151,8 @@ void TMainForm::ConnectControls()
     FSetEditor =
         new TMainSetEditor({FControls, FActions.get(), FSourceList, &FServices, this,
                             [this]() -> TCustomBackupFile * { return FRecord.get(); }, [this] { UpdateControls(); },
-                            [this](const auto &handler) { Guard(handler); }, [this] { return Busy(); }},
+                            [this](const auto &handler) { Guard(handler); }, [this] { return Busy(); },
+                            [this](int priorityClass) { FRun->Priority().Set(priorityClass); }},
                            this);
     FSetEditor->Connect();
     c.ListView1->OnDropFile = [this](TListViewExt &sender, const QString &file) {
@@ -237,7 +242,6 @@ void TMainForm::FormCreate()
         FRun = std::make_unique<TBackupRun>(*FRunView, *FServices.Prompts);
         FRun->SetClock(FServices.Clock);
         FRun->SetDriveTypes(FServices.Drives);
-        FRun->SetProcessPriority = FServices.SetProcessPriority;
         FRun->NextBackupTime = [this](const TCustomBackupFile &set) {
             return ::NextBackupTime(set, set.CurrentSet(), *FServices.Clock);
         };

@@ -29,8 +29,6 @@ struct TMainServices
     std::function<QString()> SettingsFolder;
     std::function<void(int target)> RelocateSettingsFile;
 
-    // Sets the priority class of the program's process (32, 64, 128, 256).
-    std::function<void(int)> SetProcessPriority;
     // The help index and the program's folder for the start-up lookup.
     QString HelpFile;
     QString ProgramDir;

@@ -263,7 +263,7 @@ void TMainSetEditor::CheckBoxMovefilesClick()
         const TPromptResult answer = FHooks.Services->Prompts->Show(
             {TPromptKind::Confirmation,
              QStringLiteral("Sollen sämtliche Dateien nach erfolgreicher Sicherung gelöscht werden?"),
-             pbYes | pbNo | pbHelp, 213, pbNo});
+             pbYes | pbNo | pbHelp, 213, pbNo, pbNo});
         r.SetMoveFiles(answer == pbYes);
     } else {
         r.SetMoveFiles(false);
@@ -378,8 +378,8 @@ void TMainSetEditor::ActionPrioExecute(QAction *action)
         throw EQuarvoError(QStringLiteral("keine Priorität angegeben"));
     const int value = checked->data().toInt();
     if (FHooks.Busy()) {
-        if (FHooks.Services->SetProcessPriority)
-            FHooks.Services->SetProcessPriority(value);
+        if (FHooks.SetRunPriority)
+            FHooks.SetRunPriority(value);
     } else {
         BackupFile().SetPriority(value);
     }

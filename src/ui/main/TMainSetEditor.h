@@ -32,8 +32,9 @@ public:
         std::function<void()> UpdateControls;
         // Runs a handler and shows its failure.
         std::function<void(const std::function<void()> &)> Guard;
-        // A run is under way: a new priority then applies to the process instead of the set.
+        // A run is under way: a new priority then applies to the run's threads instead of the set.
         std::function<bool()> Busy;
+        std::function<void(int priorityClass)> SetRunPriority;
     };
 
     explicit TMainSetEditor(THooks hooks, QObject *parent = nullptr);

@@ -1,9 +1,11 @@
 #include "ui/main/TSourceListEditor.h"
 
+#include "settings/TIniFileStrings.h"
 #include "ui/common/TListViewExt.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/common/TUiDialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTreeWidgetItem>
 
@@ -32,26 +34,37 @@ void TSourceListEditor::AddSource(const QString &path)
 {
     if (path.isEmpty() || FHooks.List->IndexOf(path, Qt::CaseInsensitive) >= 0)
         return;
+    TIniFileStrings::CheckItem(path);
     FHooks.List->Add(path);
+}
+
+QString TSourceListEditor::StartFolder() const
+{
+    // Sources are the user's files: the dialogs start at home, then where the user chose last.
+    return FLastFolder.isEmpty() ? QDir::homePath() : FLastFolder;
 }
 
 void TSourceListEditor::ActionAddSourceDirExecute()
 {
     const auto folder = WithTimerStopped([this] {
         return FHooks.Dialogs->SelectDirectory(FHooks.Parent, QStringLiteral("Quellverzeichnis hinzufügen:"),
-                                               QString());
+                                               StartFolder());
     });
-    if (folder)
-        AddSource(*folder);
+    if (!folder)
+        return;
+    FLastFolder = *folder;
+    AddSource(*folder);
 }
 
 void TSourceListEditor::ActionAddSourceFileExecute()
 {
     const auto file = WithTimerStopped([this] {
-        return FHooks.Dialogs->OpenFile(FHooks.Parent, QStringLiteral("Quelldateien hinzufügen"), QString());
+        return FHooks.Dialogs->OpenFile(FHooks.Parent, QStringLiteral("Quelldateien hinzufügen"), StartFolder());
     });
-    if (file)
-        AddSource(*file);
+    if (!file)
+        return;
+    FLastFolder = QFileInfo(*file).absolutePath();
+    AddSource(*file);
 }
 
 int TSourceListEditor::SelectedIndex() const
@@ -77,6 +90,7 @@ void TSourceListEditor::Aendern1Click()
     });
     if (!chosen)
         return;
+    TIniFileStrings::CheckItem(*chosen);
     // The row may have moved while the dialog was open; find it again by its text.
     const int now = FHooks.List->IndexOf(path);
     if (now >= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 
 class QWidget;
@@ -27,7 +28,8 @@ public:
 
     explicit TSourceListEditor(THooks hooks, QObject *parent = nullptr);
 
-    // Appends Path unless the list holds it already, letter case aside.
+    // Appends Path unless the list holds it already, letter case aside. A path the settings file cannot hold as a
+    // list item (one with "|") is refused with an EQuarvoError, as are the other handlers' choices.
     void AddSource(const QString &path);
 
     void ActionAddSourceDirExecute();
@@ -43,6 +45,8 @@ public:
 private:
     // Runs a dialog with the backup timer stopped.
     template <typename F> auto WithTimerStopped(F dialog);
+    QString StartFolder() const;
 
     THooks FHooks;
+    QString FLastFolder;
 };

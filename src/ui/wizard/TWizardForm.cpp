@@ -83,10 +83,18 @@ TWizardForm::TWizardForm(QWidget *parent)
     layout->addWidget(PageControl, 1);
     layout->addLayout(buttons);
 
-    // The buttons follow their actions' enabled state.
-    auto follow = [](QAction *action, QPushButton *button) {
-        QObject::connect(action, &QAction::changed, button,
-                         [action, button] { button->setEnabled(action->isEnabled()); });
+    // Enter presses "&Weiter" or "&Fertigstellen" only; a focused "Ab&brechen" does not become the default.
+    for (QPushButton *button : {ButtonBack, ButtonNext, ButtonFinish, ButtonCancel, ButtonHelp})
+        button->setAutoDefault(false);
+
+    // The buttons follow their actions' enabled state. A button disabled while it has the focus hands the focus
+    // to the page, not on to the next button, which may be "Ab&brechen".
+    auto follow = [this](QAction *action, QPushButton *button) {
+        QObject::connect(action, &QAction::changed, button, [this, action, button] {
+            if (!action->isEnabled() && button->hasFocus())
+                FocusPage();
+            button->setEnabled(action->isEnabled());
+        });
         QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
     };
     follow(ActionBack, ButtonBack);
@@ -134,6 +142,20 @@ QWidget *TWizardForm::AddPage(const QString &tab, const QStringList &paragraphs,
 
     PageControl->addTab(sheet, tab);
     return sheet;
+}
+
+void TWizardForm::FocusPage()
+{
+    QWidget *page = PageControl->currentWidget();
+    if (page != nullptr) {
+        for (QWidget *w = page->nextInFocusChain(); w != nullptr && w != page; w = w->nextInFocusChain()) {
+            if (page->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    PageControl->tabBar()->setFocus(Qt::OtherFocusReason);
 }
 
 void TWizardForm::UpdateState()

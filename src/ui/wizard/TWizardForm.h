@@ -44,6 +44,8 @@ protected:
     // A page change by the buttons or by a tab; Previous is the page left.
     virtual void PageChanged(int previous, int current);
     bool NavigatingByButtons() const { return FByButtons; }
+    // Puts the focus on the first field of the current page.
+    void FocusPage();
 
 private:
     void CurrentChanged(int index);

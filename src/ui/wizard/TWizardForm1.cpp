@@ -207,10 +207,16 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ListView1->addActions({ActionChange, ActionEdit, ActionDelete, ActionAddSourceDir, ActionAddSourceFile});
     if (services.Dialogs) {
-        connect(ActionChange, &QAction::triggered, FSourceEditor, &TSourceListEditor::Aendern1Click);
-        connect(ActionAddSourceDir, &QAction::triggered, FSourceEditor, &TSourceListEditor::ActionAddSourceDirExecute);
-        connect(ActionAddSourceFile, &QAction::triggered, FSourceEditor,
-                &TSourceListEditor::ActionAddSourceFileExecute);
+        const auto refusing = [this](void (TSourceListEditor::*handler)()) {
+            return [this, handler] {
+                TSourceListEditor *editor = FSourceEditor;
+                RefuseBadSource([editor, handler] { (editor->*handler)(); });
+            };
+        };
+        connect(ActionChange, &QAction::triggered, this, refusing(&TSourceListEditor::Aendern1Click));
+        connect(ActionAddSourceDir, &QAction::triggered, this, refusing(&TSourceListEditor::ActionAddSourceDirExecute));
+        connect(ActionAddSourceFile, &QAction::triggered, this,
+                refusing(&TSourceListEditor::ActionAddSourceFileExecute));
     }
     connect(ActionEdit, &QAction::triggered, FSourceEditor, &TSourceListEditor::Bearbeiten1Click);
     connect(ActionDelete, &QAction::triggered, FSourceEditor, &TSourceListEditor::Loeschen1Click);
@@ -311,6 +317,36 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     FReady = true;
     PageControl->setCurrentIndex(PageFirst);
     UpdateState();
+    FLoadedEntries = Entries();
+}
+
+QStringList TWizardForm1::Entries() const
+{
+    const auto flag = [](const QCheckBox *box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+    return QStringList{EditDestDir->text(),
+                       IsIntervalValid(FInterval) ? DescribeInterval(FInterval) : QString(),
+                       flag(CheckBoxBackupQuery),
+                       flag(CheckBoxSubDirs),
+                       flag(CheckBoxUseOldBackup),
+                       QString::number(SpinEditMaxNo->Value()),
+                       flag(CheckBoxSpan),
+                       FramePassword->EditPwd1->text(),
+                       FramePassword->EditPwd2->text(),
+                       flag(CheckBoxFTP),
+                       FIdFTPWizard->Host(),
+                       FFTPDirectory} +
+           FSourceList->Strings();
+}
+
+void TWizardForm1::reject()
+{
+    if (Entries() != FLoadedEntries && FServices.Prompts != nullptr &&
+        FServices.Prompts->Show({TPromptKind::Confirmation,
+                                 QStringLiteral("Wollen Sie den Assistenten wirklich abbrechen? Ihre Eingaben "
+                                                "gehen dabei verloren."),
+                                 pbYes | pbNo, HelpTopic, pbNo, pbNo}) != pbYes)
+        return;
+    TWizardForm::reject();
 }
 
 TWizardForm1::~TWizardForm1() = default;
@@ -341,6 +377,7 @@ void TWizardForm1::LoadFromSet(const TCustomBackupFile &set)
     ApplyFTPSettings(set, *FIdFTPWizard);
     FFTPDirectory = set.FTPDirectory();
     UpdateState();
+    FLoadedEntries = Entries();
 }
 
 void TWizardForm1::WriteToSet(TCustomBackupFile &set) const
@@ -392,7 +429,16 @@ bool TWizardForm1::IsValidDestination(const QString &path) const
 
 void TWizardForm1::AddSource(const QString &path)
 {
-    FSourceEditor->AddSource(path);
+    RefuseBadSource([&] { FSourceEditor->AddSource(path); });
+}
+
+void TWizardForm1::RefuseBadSource(const std::function<void()> &change)
+{
+    try {
+        change();
+    } catch (const EQuarvoError &e) {
+        FServices.Prompts->Error(e.Message());
+    }
 }
 
 void TWizardForm1::EditDestDirChange()

@@ -3,6 +3,7 @@
 #include "settings/TInterval.h"
 #include "ui/wizard/TWizardForm.h"
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -114,13 +115,20 @@ public:
     QAction *ActionAddSourceDir;
     QAction *ActionAddSourceFile;
 
+    // Cancelling (the button, Esc, closing the window) asks first when the user has entered something.
+    void reject() override;
+
 protected:
     void PageChanged(int previous, int current) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Runs a change of the source list; a path it refuses is reported and the list stays as it was.
+    void RefuseBadSource(const std::function<void()> &change);
     int ExecChild(QDialog &dialog);
     bool PasswordsMatch() const;
+    // Everything the user can enter, to tell whether anything was.
+    QStringList Entries() const;
 
     TWizardServices FServices;
     TInterval FInterval;
@@ -132,4 +140,5 @@ private:
     TSourceListEditor *FSourceEditor = nullptr;
     bool FUpdating = false;
     bool FReady = false; // pages are added before every control exists
+    QStringList FLoadedEntries;
 };
