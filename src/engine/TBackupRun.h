@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TBackup.h"
+#include "engine/TRunReport.h"
 #include "platform/TDateTime.h"
 
 #include <QString>
@@ -57,6 +58,8 @@ public:
     bool BackupWarnings() const { return FBackupWarnings; }
     bool Failed() const { return !FErrorText.isEmpty(); }
     QString ErrorText() const { return FErrorText; }
+    // Result, text and archive of the last run, as the set keeps them.
+    const TRunReport &Report() const { return FReport; }
     qint64 SourceBytes() const { return FSourceBytes; }
     double BytesRead() const { return FBytesRead; }
 
@@ -76,6 +79,8 @@ private:
     void Warn(const QString &text);
     int DestinationKind(const QString &directory) const;
     QString SetName() const;
+    void StoreOutcome(const QString &setName, const QString &error);
+    TRunResult ResultOf(const QString &error) const;
     QString Stamp() const;
 
     TRunView &FView;
@@ -89,6 +94,7 @@ private:
     bool FRunning = false;
     bool FBackupWarnings = false;
     QString FErrorText;
+    TRunReport FReport;
     qint64 FSourceBytes = 0;
     double FBytesRead = 0;
     int FProgressMax = 100;

@@ -22,7 +22,8 @@ struct TMainActions
         *ActionSelectBackupSet, *ActionRenameBackupSet, *ActionDeleteBackupSet, *ActionWizard, *ActionPassword,
         *ActionFTPProperties, *ActionFTPDownload, *ActionAutoBeenden, *ActionAutoShutdown, *ActionCancelBackup,
         *ActionCopyBackupSet, *ActionBackupFilename, *ActionTest, *ActionBackgroundBackup, *ActionPrioEchtzeit,
-        *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig, *ActionShowWindow, *ActionHidewindow, *ActionRestore;
+        *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig, *ActionShowWindow, *ActionHidewindow, *ActionRestore,
+        *ActionHealthOverview;
     QActionGroup *PriorityGroup;
 
     // Menu entries of their own
