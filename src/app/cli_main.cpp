@@ -5,6 +5,7 @@
 #include "app/cli/TRestoreCommand.h"
 #include "app/cli/TRunSetCommand.h"
 #include "app/cli/TSetsCommand.h"
+#include "app/cli/TStatusCommand.h"
 #include "app/cli/TVersionsCommand.h"
 #include "app/cli/TWatchCommand.h"
 #include "platform/LocalTimeZone.h"
@@ -33,5 +34,6 @@ int main(int argc, char **argv)
     cli.Add(std::make_unique<TArchivesCommand>());
     cli.Add(std::make_unique<TVersionsCommand>());
     cli.Add(std::make_unique<TRestoreCommand>());
+    cli.Add(std::make_unique<TStatusCommand>());
     return cli.Run(app.arguments().mid(1));
 }

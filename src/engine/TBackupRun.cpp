@@ -116,11 +116,13 @@ void TBackupRun::RunBackup(bool Automatic)
         ~Leave() { Flag = false; }
     } leave{FRunning};
     TCustomBackupFile &set = *FRecord;
+    const QString setName = set.CurrentSet();
     FErrorText.clear();
     FLogStarted = false;
     FCancelRequested = false;
     FCommandCancelled = false;
     FArchivePath.clear();
+    FReport.Begin();
 
     FBackup->SetTempDir(set.TempDir());
     FBackupWarnings = false;
@@ -146,6 +148,7 @@ void TBackupRun::RunBackup(bool Automatic)
         error = SystemErrorText::German(QString::fromLocal8Bit(e.what()));
     }
     FErrorText = error;
+    StoreOutcome(setName, error);
 
     // Every run that started ends with the set's post-command, also a failed or cancelled one.
     FView.EnableControls(false);
@@ -250,6 +253,7 @@ void TBackupRun::Steps()
     FSourceBytes = header.Write(set, *FLog, [this](const QString &warning) {
         FView.AddMessage(skWarning, warning);
         FBackupWarnings = true;
+        FReport.NoteWarning(warning);
     });
 
     const bool excludeRecycler = !set.IncludeRecycler();
@@ -263,7 +267,9 @@ void TBackupRun::Steps()
             files.AddFile(source);
         } else {
             FBackupWarnings = true;
-            FLog->AddDetailLine(0, Stamp() + QStringLiteral("Quellobjekt \"%1\" existiert nicht").arg(source));
+            const QString warning = QStringLiteral("Quellobjekt \"%1\" existiert nicht").arg(source);
+            FReport.NoteWarning(warning);
+            FLog->AddDetailLine(0, Stamp() + warning);
         }
     }
 
@@ -314,6 +320,7 @@ void TBackupRun::WriteToDestination(TCustomBackupFile &set)
     }
     if (ArchiveReady(FBackup->DestDir() + u'/' + name)) {
         KeepArchivePath(destDir, name);
+        FReport.NoteArchive(FBackup->DestDir() + u'/' + name);
         DeleteMovedSources();
     }
 }
@@ -377,7 +384,7 @@ void TBackupRun::WriteToServer(TCustomBackupFile &set)
         return;
     }
     try {
-        FRemote->Upload(set, FView, working);
+        FReport.NoteArchive(FRemote->Upload(set, FView, working));
     } catch (const EQuarvoError &e) {
         const QString kept =
             QStringLiteral("Die Sicherung wurde nicht übertragen; sie liegt weiterhin in \"%1\".").arg(shown);
@@ -412,9 +419,40 @@ void TBackupRun::DeleteMovedSources()
     FBackup->DeleteMovedFiles();
 }
 
+// An error outweighs a cancel, a cancel outweighs warnings.
+TRunResult TBackupRun::ResultOf(const QString &error) const
+{
+    if (!error.isEmpty())
+        return TRunResult::Failed;
+    // Both count 0 success, 1 warnings, 2 failed, 3 cancelled.
+    return static_cast<TRunResult>(Outcome());
+}
+
+// Every run that got under way leaves its outcome in the set, also one that failed at its first step. Passwords
+// never reach the stored text, whatever a server or a library put into a message.
+void TBackupRun::StoreOutcome(const QString &setName, const QString &error)
+{
+    TCustomBackupFile &set = *FRecord;
+    QStringList secrets;
+    try {
+        secrets = {set.Password(), set.FTPPassword(), set.FTPFWPassword()};
+    } catch (const EQuarvoError &) {
+        // An unreadable stored password cannot be in any message either.
+    }
+    FReport.End(FClock ? FClock->Now() : TSystemClock().Now(), ResultOf(error), error, secrets);
+    try {
+        FReport.Store(set, setName);
+    } catch (const EQuarvoError &e) {
+        // The run's own messages stand; the settings file that refused the outcome is told about once.
+        FBackupWarnings = true;
+        FView.AddMessage(skWarning, e.Message());
+    }
+}
+
 void TBackupRun::Warn(const QString &text)
 {
     FBackupWarnings = true;
+    FReport.NoteWarning(text);
     FLog->AddDetailLine(0, Stamp() + text);
     FLog->AddHeaderLine(0, Stamp() + text);
     FView.AddMessage(skWarning, text);
@@ -542,6 +580,8 @@ void TBackupRun::FZipMasterMessage(int code, const QString &message)
     const QString text = SystemErrorText::German(message);
     const bool sizeChanged = text.contains(QStringLiteral("file size changed while zipping"));
     FBackupWarnings = FBackupWarnings || code > 0 || sizeChanged;
+    if (code > 0 || sizeChanged)
+        FReport.NoteWarning(text);
     const auto report = [&] {
         const QString line = Stamp() + QStringLiteral("Code: %1 %2").arg(QString::number(code), text);
         FLog->AddDetailLine(0, line);

@@ -3,6 +3,7 @@
 #include "engine/TBackup.h"
 #include "engine/TRunCommands.h"
 #include "engine/TRunOutcome.h"
+#include "engine/TRunReport.h"
 #include "platform/TDateTime.h"
 #include "platform/TRunPriority.h"
 
@@ -71,6 +72,8 @@ public:
     bool BackupWarnings() const { return FBackupWarnings; }
     bool Failed() const { return !FErrorText.isEmpty(); }
     QString ErrorText() const { return FErrorText; }
+    // Result, text and archive of the last run, as the set keeps them.
+    const TRunReport &Report() const { return FReport; }
     qint64 SourceBytes() const { return FSourceBytes; }
     double BytesRead() const { return FBytesRead; }
 
@@ -91,6 +94,8 @@ private:
     void KeepArchivePath(const QString &destDir, const QString &name);
     int DestinationKind(const QString &directory) const;
     QString SetName() const;
+    void StoreOutcome(const QString &setName, const QString &error);
+    TRunResult ResultOf(const QString &error) const;
     QString Stamp() const;
 
     TRunView &FView;
@@ -111,6 +116,7 @@ private:
     QString FArchivePath;
     bool FBackupWarnings = false;
     QString FErrorText;
+    TRunReport FReport;
     qint64 FSourceBytes = 0;
     double FBytesRead = 0;
     int FProgressMax = 100;

@@ -16,7 +16,8 @@ public:
     virtual void TestConnection(TCustomBackupFile &set, TRunView &view) = 0;
 
     // After the working archive is written and tested: choose the remote name with the rotation of the series, upload
-    // the working file under it and delete the working file. Throws EQuarvoError on failure, with the connection
-    // closed so that the next run starts clean; the working file then stays, since it may be the only copy.
-    virtual void Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) = 0;
+    // the working file under it and delete the working file. Returns where the archive now lies, as the user would find
+    // it (e.g. "ftp://server/sicherung/B0003.zip"). Throws EQuarvoError on failure, with the connection closed so
+    // that the next run starts clean; the working file then stays, since it may be the only copy.
+    virtual QString Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) = 0;
 };

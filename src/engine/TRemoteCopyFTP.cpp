@@ -82,7 +82,7 @@ void TRemoteCopyFTP::TestConnection(TCustomBackupFile &set, TRunView &view)
     view.SetStatusText(QStringLiteral("FTP-Testverbindung ok"));
 }
 
-void TRemoteCopyFTP::Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile)
+QString TRemoteCopyFTP::Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile)
 {
     view.SetBackupTimerEnabled(false);
     view.EnableControls(false);
@@ -92,9 +92,10 @@ void TRemoteCopyFTP::Upload(TCustomBackupFile &set, TRunView &view, const QStrin
     const TPumpThroughView pump(FClient, view);
     FStatus->ShowStatus();
     FStatus->AttachClient(&FClient);
+    QString remoteName;
     try {
         ConnectToDirectory(set);
-        const QString remoteName = NextRemoteName(set);
+        remoteName = NextRemoteName(set);
         FClient.SetTransferType(ftBinary);
         view.SetStatusText(QStringLiteral("FTP-Übertragung..."));
         FStatus->SetStatusText(QStringLiteral("FTP-Übertragung..."));
@@ -109,6 +110,12 @@ void TRemoteCopyFTP::Upload(TCustomBackupFile &set, TRunView &view, const QStrin
     FStatus->CloseStatus();
     view.SetProgressPosition(0);
     QFile::remove(workingFile);
+    QString directory = set.FTPDirectory();
+    while (directory.endsWith(u'/'))
+        directory.chop(1);
+    if (!directory.isEmpty() && !directory.startsWith(u'/'))
+        directory.prepend(u'/');
+    return QStringLiteral("ftp://%1%2/%3").arg(set.FTPHost(), directory, remoteName);
 }
 
 void TRemoteCopyFTP::Transfer(const QString &workingFile, const QString &remoteName)

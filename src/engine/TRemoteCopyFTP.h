@@ -18,7 +18,7 @@ public:
     explicit TRemoteCopyFTP(TFTPClient &client, TFTPStatusView *statusView = nullptr);
 
     void TestConnection(TCustomBackupFile &set, TRunView &view) override;
-    void Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) override;
+    QString Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) override;
 
     // True when a remote file of that name exists (it can be renamed away and back); never throws.
     bool RemoteFileExists(const QString &name);

@@ -13,17 +13,29 @@ constexpr double LookBack = 10.0 / DateTime::SecondsPerDay;
 
 } // namespace
 
-TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, TDateTime now)
+TDateTime NextBackupTime(const TInterval &interval, std::optional<TDateTime> lastBackup, TDateTime now)
 {
-    const TInterval interval = file.IntervalOf(setName);
-    try {
-        const TDateTime reference = file.LastBackupOf(setName) + MarginAfterLastBackup;
-        if (reference < now)
-            return NextIntervalTime(interval, reference);
-    } catch (const EQuarvoError &) {
-        // Never backed up, an unreadable date, or nothing after it: look from now on.
+    if (lastBackup) {
+        try {
+            const TDateTime reference = *lastBackup + MarginAfterLastBackup;
+            if (reference < now)
+                return NextIntervalTime(interval, reference);
+        } catch (const EQuarvoError &) {
+            // Nothing after it: look from now on.
+        }
     }
     return NextIntervalTime(interval, now - LookBack);
+}
+
+TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, TDateTime now)
+{
+    std::optional<TDateTime> lastBackup;
+    try {
+        lastBackup = file.LastBackupOf(setName);
+    } catch (const EQuarvoError &) {
+        // Never backed up, or an unreadable date.
+    }
+    return NextBackupTime(file.IntervalOf(setName), lastBackup, now);
 }
 
 TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, const TClock &clock)

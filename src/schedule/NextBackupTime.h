@@ -2,7 +2,10 @@
 
 #include "platform/TDateTime.h"
 
+#include "settings/TInterval.h"
+
 #include <QString>
+#include <optional>
 
 class TClock;
 class TCustomBackupFile;
@@ -11,6 +14,8 @@ class TCustomBackupFile;
 // there is no usable last backup, the first occurrence at most 10 seconds back from now. Throws EQuarvoError
 // with the interval's message when no time can be found.
 TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, TDateTime now);
+// The same rule on values already read: the interval and the last backup, if the set has a readable one.
+TDateTime NextBackupTime(const TInterval &interval, std::optional<TDateTime> lastBackup, TDateTime now);
 TDateTime NextBackupTime(const TCustomBackupFile &file, const QString &setName, const TClock &clock);
 
 // The readiness check before a set may start on its own: sources and destination given, a valid schedule.

@@ -631,3 +631,47 @@ QString TCustomBackupFile::DestDirOf(const QString &setName) const
 {
     return d->Store.ReadSectionString(setName, QStringLiteral("DESTDIR"));
 }
+
+std::optional<TDateTime> TCustomBackupFile::LastRunOf(const QString &setName) const
+{
+    TDateTime value = 0;
+    if (!TIniFileSave::ParseDateTime(d->Store.ReadSectionString(setName, QStringLiteral("LASTRUN")), &value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<TRunResult> TCustomBackupFile::LastResultOf(const QString &setName) const
+{
+    int value = -1;
+    if (!TIniFileSave::ParseInteger(d->Store.ReadSectionString(setName, QStringLiteral("LASTRESULT")), &value))
+        return std::nullopt;
+    switch (value) {
+    case int(TRunResult::Success):
+    case int(TRunResult::Warnings):
+    case int(TRunResult::Failed):
+    case int(TRunResult::Cancelled):
+        return TRunResult(value);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString TCustomBackupFile::LastResultTextOf(const QString &setName) const
+{
+    return d->Store.ReadSectionString(setName, QStringLiteral("LASTRESULTTEXT"));
+}
+
+QString TCustomBackupFile::LastArchiveOf(const QString &setName) const
+{
+    return d->Store.ReadSectionString(setName, QStringLiteral("LASTARCHIVE"));
+}
+
+void TCustomBackupFile::SetLastRunOf(const QString &setName, TDateTime ended, TRunResult result, const QString &text,
+                                     const QString &archive)
+{
+    // The result goes last: a reader that finds it finds the time and text of the same run.
+    d->Store.WriteSectionString(setName, QStringLiteral("LASTRUN"), TIniFileSave::FormatDateTime(ended));
+    d->Store.WriteSectionString(setName, QStringLiteral("LASTRESULTTEXT"), text);
+    d->Store.WriteSectionString(setName, QStringLiteral("LASTARCHIVE"), archive);
+    d->Store.WriteSectionString(setName, QStringLiteral("LASTRESULT"), QString::number(int(result)));
+}

@@ -2,11 +2,13 @@
 
 #include "platform/TDateTime.h"
 #include "settings/TInterval.h"
+#include "settings/TRunResult.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TIniFileSave;
 class TIniFileStrings;
@@ -149,6 +151,17 @@ public:
     TDateTime LastBackupOf(const QString &setName) const; // throws like LastBackup
     QStringList SourceListOf(const QString &setName) const;
     QString DestDirOf(const QString &setName) const;
+
+    // How the last run of a set ended: LASTRUN, LASTRESULT, LASTRESULTTEXT and LASTARCHIVE. The earlier program
+    // neither writes nor reads them, so a set of its files has none, and a missing or unreadable value reads as
+    // none. LASTBACKUP keeps its own meaning beside them.
+    std::optional<TDateTime> LastRunOf(const QString &setName) const;
+    std::optional<TRunResult> LastResultOf(const QString &setName) const;
+    QString LastResultTextOf(const QString &setName) const;
+    QString LastArchiveOf(const QString &setName) const;
+    // Writes all four; the text must already be one line of the file's code page.
+    void SetLastRunOf(const QString &setName, TDateTime ended, TRunResult result, const QString &text,
+                      const QString &archive);
 
 private:
     struct Private;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST_F(CliWatch, SigtermDuringARunCancelsItAndLeavesTheSeriesAsItWas)
     ASSERT_EQ(Archives(), QStringList{QStringLiteral("Tag0000.zip")});
     const QByteArray archive = ReadBytes(Dest + QStringLiteral("/Tag0000.zip"));
     MakeDue(QStringLiteral("Tag"));
-    const QByteArray settings = ReadBytes(Ini);
+    QByteArray settings = ReadBytes(Ini);
 
     QProcess &watch = *Start({});
     ReadUntil(watch, QStringLiteral("(1 Datei(en))"));
@@ -150,7 +151,16 @@ TEST_F(CliWatch, SigtermDuringARunCancelsItAndLeavesTheSeriesAsItWas)
     EXPECT_TRUE(out.endsWith(QStringLiteral("Zeitplanung beendet (Signal)\n"))) << out.toStdString();
     EXPECT_EQ(Archives(), QStringList{QStringLiteral("Tag0000.zip")});
     EXPECT_EQ(ReadBytes(Dest + QStringLiteral("/Tag0000.zip")), archive);
-    EXPECT_EQ(ReadBytes(Ini), settings); // the cancelled run is not the set's last backup
+    // The cancelled run is not the set's last backup; the set only keeps that it was cancelled.
+    TBackupFile record;
+    record.SetFileName(Ini);
+    EXPECT_EQ(record.LastResultOf(QStringLiteral("Tag")), TRunResult::Cancelled);
+    EXPECT_EQ(record.LastArchiveOf(QStringLiteral("Tag")), QString());
+    const auto withoutRunKeys = [](const QByteArray &ini) {
+        return QString::fromLatin1(ini).remove(
+            QRegularExpression(QStringLiteral("LAST(RUN|RESULT|RESULTTEXT|ARCHIVE)=[^\r]*\r\n")));
+    };
+    EXPECT_EQ(withoutRunKeys(ReadBytes(Ini)), withoutRunKeys(settings));
     EXPECT_TRUE(QDir(Temp).isEmpty());
 }
 

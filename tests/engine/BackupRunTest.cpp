@@ -151,6 +151,18 @@ protected:
         Run->NextBackupTime = [](const TCustomBackupFile &) { return DateTime::Encode(2009, 1, 6, 8, 0, 0); };
     }
 
+    // LASTRUN, LASTRESULT, LASTRESULTTEXT and LASTARCHIVE of the set, as one text.
+    QString Outcome() const
+    {
+        const QString set = QStringLiteral("Daten");
+        const auto run = Record.LastRunOf(set);
+        const auto result = Record.LastResultOf(set);
+        return QStringLiteral("%1|%2|%3|%4")
+            .arg(run ? DateTime::FormatTimestamp(*run) : QStringLiteral("-"),
+                 result ? QString::number(int(*result)) : QStringLiteral("-"), Record.LastResultTextOf(set),
+                 Record.LastArchiveOf(set));
+    }
+
     QStringList LogLines() const
     {
         return QString::fromLatin1(ReadFile(LogFile())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -172,6 +184,8 @@ TEST_F(BackupRun, SeriesLogStatusRowsAndBalloons)
                                                             src + QStringLiteral("/Übersicht/.versteckt"),
                                                             src + QStringLiteral("/Übersicht/Zahlen.txt")}));
     EXPECT_EQ(DateTime::FormatTimestamp(Record.LastBackup()), QStringLiteral("05.01.2009 14:30:00"));
+    EXPECT_EQ(Outcome(), QStringLiteral("05.01.2009 14:30:00|0||") + first);
+    EXPECT_EQ(Run->Report().Result(), TRunResult::Success);
 
     // The log, line by line; the free space and the order of files within a folder vary.
     QStringList log = LogLines();
@@ -283,6 +297,9 @@ TEST_F(BackupRun, WarningsAreReportedAndTheBackupIsStillWritten)
     EXPECT_EQ(Run->Outcome(), TRunOutcome::Warnings);
     EXPECT_TRUE(ArchiveIsSound(Dest() + QStringLiteral("/B0000.zip")));
     EXPECT_EQ(DateTime::FormatTimestamp(Record.LastBackup()), QStringLiteral("05.01.2009 14:30:00"));
+    // The first warning of the run is kept with the result: the file at the limit, found while collecting.
+    EXPECT_EQ(Outcome(),
+              QStringLiteral("05.01.2009 14:30:00|1|Datei ist zu groß (2 GB): %1|%2/B0000.zip").arg(big, Dest()));
 
     const QString ts = QStringLiteral("05.01.2009 14:30:00 ");
     const QString tooBig = ts + QStringLiteral("Code: 1000 Datei ist zu groß (2 GB): ") + big;
@@ -387,6 +404,12 @@ TEST_F(BackupRun, ErrorsEndTheRunWithTheirMessage)
         EXPECT_EQ(View.Balloons.last(), QStringLiteral("3|3000|Backup fehlgeschlagen|Satz: Daten")) << c.What;
         EXPECT_THROW(Record.LastBackup(), EQuarvoError) << c.What;
         EXPECT_FALSE(QFileInfo::exists(Dest() + QStringLiteral("/B0001.zip"))) << c.What;
+        // The failure is kept with the set, as one line without the archive of an earlier run.
+        EXPECT_EQ(Record.LastResultOf(QStringLiteral("Daten")), TRunResult::Failed) << c.What;
+        EXPECT_EQ(Record.LastResultTextOf(QStringLiteral("Daten")), TRunReport::OneLine(Run->ErrorText(), {}))
+            << c.What;
+        EXPECT_TRUE(Record.LastResultTextOf(QStringLiteral("Daten")).contains(c.Message)) << c.What;
+        EXPECT_EQ(Record.LastArchiveOf(QStringLiteral("Daten")), QString()) << c.What;
         if (c.Automatic) {
             EXPECT_EQ(Prompts.Texts.value(1), QStringLiteral("Es wurde auf manuelles Backup umgestellt."));
             EXPECT_TRUE(View.Calls.contains(QStringLiteral("auto backup 0")));
@@ -452,6 +475,7 @@ TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
     EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Neu.txt")));
     EXPECT_TRUE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/Zahlen.txt")));
     EXPECT_EQ(Record.LastBackup(), first);
+    EXPECT_EQ(Outcome(), QStringLiteral("06.01.2009 14:30:00|3|Backup wurde abgebrochen|"));
     EXPECT_TRUE(View.Rows.contains(QStringLiteral("9|Backup wird abgebrochen...")));
     EXPECT_TRUE(View.Balloons.contains(QStringLiteral("3|1000|Backup wird abgebrochen|Satz: Daten")));
 
@@ -465,6 +489,20 @@ TEST_F(BackupRun, CancelledUpdateKeepsTheOldArchiveAndTheSources)
     EXPECT_FALSE(QFileInfo::exists(Src() + QStringLiteral("/Übersicht/Zahlen.txt")));
     EXPECT_TRUE(QFileInfo::exists(Ini()));
     EXPECT_EQ(Record.LastBackup(), Clock.Value);
+    EXPECT_EQ(Outcome(), QStringLiteral("06.01.2009 14:30:00|0||") + archive);
+}
+
+TEST_F(BackupRun, TheStoredOutcomeNeverHoldsAPassword)
+{
+    const QString secret = QStringLiteral("Tresor-4711");
+    const QString missingDest = Root() + QStringLiteral("/") + secret;
+    Bind({QStringLiteral("DESTDIR=") + missingDest});
+    Record.SetPassword(secret);
+    Record.SetFTPPassword(QStringLiteral("x"));
+    Run->RunBackup(false);
+    EXPECT_TRUE(Run->ErrorText().contains(secret));
+    EXPECT_EQ(Record.LastResultTextOf(QStringLiteral("Daten")),
+              QStringLiteral("Zielverzeichnis \"%1/***\" existiert nicht").arg(Root()));
 }
 
 // Delete after backup with nothing new is a warning of the component: the set counts as backed up, automatic backups
@@ -567,11 +605,12 @@ public:
     QStringList Calls;
     QStringList Entries;
     void TestConnection(TCustomBackupFile &set, TRunView &) override { Calls.append(u"test " + set.CurrentSet()); }
-    void Upload(TCustomBackupFile &, TRunView &, const QString &workingFile) override
+    QString Upload(TCustomBackupFile &, TRunView &, const QString &workingFile) override
     {
         Calls.append(u"upload " + QFileInfo(workingFile).fileName());
         Entries = ArchiveEntries(workingFile);
         QFile::remove(workingFile);
+        return QStringLiteral("ftp://127.0.0.1/B0001.zip");
     }
 };
 
@@ -634,5 +673,30 @@ TEST_F(BackupRun, ServerSetsWriteAFreshWorkingFileAndHandItToTheRemoteCopy)
     EXPECT_TRUE(log.contains(QStringLiteral("HFTP-Host: \"127.0.0.1\""))) << Text(log);
     EXPECT_TRUE(log.contains(QStringLiteral("HWINSOCK:")));
     EXPECT_EQ(Names(Dest()), QStringList());
+    EXPECT_EQ(Record.LastArchiveOf(QStringLiteral("Daten")), QStringLiteral("ftp://127.0.0.1/B0001.zip"));
+}
+
+TEST(RunReport, OneLineOfTheFilesCodePage)
+{
+    const QString longText(300, u'x');
+    const struct
+    {
+        QString Text;
+        QStringList Secrets;
+        QString Expected;
+    } cases[] = {
+        {QStringLiteral("Zeile eins\r\nZeile\tzwei  "), {}, QStringLiteral("Zeile eins Zeile zwei")},
+        {QStringLiteral("Grüße € — \u4E2D"), {}, QStringLiteral("Grüße € — ?")},
+        {longText, {}, QString(199, u'x') + u'…'},
+        {QStringLiteral("530 user anna pass Geheimnis abgelehnt"),
+         {QStringLiteral("Geheimnis")},
+         QStringLiteral("530 user anna pass *** abgelehnt")},
+        // A short secret only where it stands alone.
+        {QStringLiteral("Kennwort ab: ab abgelehnt"),
+         {QStringLiteral("ab"), QString()},
+         QStringLiteral("Kennwort ***: *** abgelehnt")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TRunReport::OneLine(c.Text, c.Secrets), c.Expected) << c.Text.toStdString();
 }
 } // namespace

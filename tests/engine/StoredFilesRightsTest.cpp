@@ -30,10 +30,11 @@ class TWorkingFileRemote final : public TRemoteCopy
 public:
     QFileDevice::Permissions WorkingRights;
     void TestConnection(TCustomBackupFile &, TRunView &) override {}
-    void Upload(TCustomBackupFile &, TRunView &, const QString &workingFile) override
+    QString Upload(TCustomBackupFile &, TRunView &, const QString &workingFile) override
     {
         WorkingRights = Rights(workingFile);
         QFile::remove(workingFile);
+        return QStringLiteral("ftp://server/B0000.zip");
     }
 };
 

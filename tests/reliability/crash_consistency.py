@@ -29,6 +29,15 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERIES = re.compile(r"^B(\d{4})\.zip$")
 STAMP = re.compile(r"^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d$")
+
+
+def run_key_changed(key, value):
+    """Whether a key that every run rewrites holds a value a run can leave: its times, its result and report."""
+    if key in ("LASTBACKUP", "LASTRUN"):
+        return bool(STAMP.match(value))
+    if key == "LASTRESULT":
+        return value in ("0", "1", "2", "3")
+    return key in ("LASTRESULTTEXT", "LASTARCHIVE") and len(value) <= 200
 MAXCOUNT = 3
 # System calls that change files; a kill on entering one of them hits the program between two steps on disk.
 SYSCALLS = ["renameat2,rename,renameat", "unlink,unlinkat", "fsync,fdatasync", "write", "openat", "close"]
@@ -250,7 +259,7 @@ class Harness:
             for key, value in keys.items():
                 if key not in now:
                     self.fault(name, "[%s] %s lost" % (section, key))
-                elif now[key] != value and not (key == "LASTBACKUP" and STAMP.match(now[key])):
+                elif now[key] != value and not run_key_changed(key, now[key]):
                     self.fault(name, "[%s] %s=%r, neither old nor new" % (section, key, now[key]))
         folder = self.series_dir(name)
         tokens = []

@@ -19,6 +19,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from crash_consistency import read_ini, write_ini, unzip_ok  # noqa: E402
 
+# Keys that every run rewrites: the time of the last backup and the run's outcome.
+RUN_KEYS = ("LASTBACKUP", "LASTRUN", "LASTRESULT", "LASTRESULTTEXT", "LASTARCHIVE")
+
 SKIP = 77
 
 
@@ -134,11 +137,12 @@ class Cases:
         ini_ok = True
         try:
             now = read_ini(ini)
-            # Old or new: the run stores the time of the backup even when the archive could not be written.
+            # Old or new: the run stores the time of the backup even when the archive could not be written, and
+            # every run leaves its outcome.
             old = read_ini_bytes(ini_before)
             for section, keys in old.items():
                 for key, value in keys.items():
-                    if key != "LASTBACKUP" and now[section].get(key) != value:
+                    if key not in RUN_KEYS and now[section].get(key) != value:
                         ini_ok = False
         except Exception as e:  # noqa: BLE001 - any failure to read is the finding
             ini_ok = False

@@ -88,20 +88,27 @@ TEST(TMainForm, LoadSetAndUpdateControlsShowTheSettingsFile)
 
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvo Backup 3.1.0.8 Satz: Default"));
     EXPECT_EQ(form.StatusPanel(0), QStringLiteral("AUTO"));
-    EXPECT_EQ(form.StatusPanel(1), QStringLiteral("nächstes Backup: Mittwoch, 6. März 2024 12:00"));
+    // The scheduled set was never backed up: the panel says so after its next time.
+    EXPECT_EQ(form.StatusPanel(1), QStringLiteral("nächstes Backup: Mittwoch, 6. März 2024 12:00 \u2013 \"Default\" "
+                                                  "wurde noch nie gesichert"));
     EXPECT_TRUE(a.ActionToggleAutoBackup->isChecked());
     EXPECT_FALSE(c.CheckBoxSpan->isEnabled()); // a fixed disk
     EXPECT_FALSE(a.Loeschen1->isEnabled());    // nothing selected
-    EXPECT_EQ(Captions(form.BackupSetMenu()),
-              (QStringList{QStringLiteral("&Neuer Backup-Satz..."), QStringLiteral("&Umbenennen..."),
-                           QStringLiteral("&Löschen..."), QStringLiteral("&Kopieren..."), QStringLiteral("-"),
-                           QStringLiteral("Default"), QStringLiteral("Archiv")}));
+    EXPECT_EQ(
+        Captions(form.BackupSetMenu()),
+        (QStringList{QStringLiteral("&Neuer Backup-Satz..."), QStringLiteral("&Umbenennen..."),
+                     QStringLiteral("&Löschen..."), QStringLiteral("&Kopieren..."), QStringLiteral("&Übersicht..."),
+                     QStringLiteral("-"), QStringLiteral("Default"), QStringLiteral("Archiv")}));
     EXPECT_TRUE(form.SetMenu().SetEntries().at(0)->isChecked());
+    // The set that is not ok is marked; the one without schedule is not judged.
+    EXPECT_FALSE(form.SetMenu().SetEntries().at(0)->icon().isNull());
+    EXPECT_EQ(form.SetMenu().SetEntries().at(0)->statusTip(), QStringLiteral("nie gesichert"));
+    EXPECT_TRUE(form.SetMenu().SetEntries().at(1)->icon().isNull());
 
-    // A set without a schedule shows no next time; the toggle shows "MANU".
+    // A set without a schedule shows no next time, only what is wrong with the others; the toggle shows "MANU".
     form.SetMenu().SetEntries().at(1)->trigger();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvo Backup 3.1.0.8 Satz: Archiv"));
-    EXPECT_TRUE(form.StatusPanel(1).isEmpty());
+    EXPECT_EQ(form.StatusPanel(1), QStringLiteral("\"Default\" wurde noch nie gesichert"));
     EXPECT_TRUE(form.SourceList().Strings().isEmpty());
     a.ActionToggleAutoBackup->trigger();
     EXPECT_EQ(form.StatusPanel(0), QStringLiteral("MANU"));

@@ -254,6 +254,47 @@ void Archive(QPainter &p, const QColor &band)
     p.drawRect(QRectF(6.6, 2.0, 2.8, 12.5));
 }
 
+void ErrorSign(QPainter &p)
+{
+    Disc(p, QColor(0xd9, 0x36, 0x2b), QColor(0x8e, 0x1b, 0x1b));
+    p.setPen(Pen(Qt::white, 2.0));
+    p.drawLine(QPointF(5.4, 5.4), QPointF(10.6, 10.6));
+    p.drawLine(QPointF(10.6, 5.4), QPointF(5.4, 10.6));
+}
+
+void LateSign(QPainter &p)
+{
+    Disc(p, QColor(0xd9, 0x36, 0x2b), QColor(0x8e, 0x1b, 0x1b));
+    p.setPen(Pen(Qt::white, 1.6));
+    p.drawLine(QPointF(8, 8), QPointF(8, 4.2));
+    p.drawLine(QPointF(8, 8), QPointF(11, 9.6));
+}
+
+void NotJudged(QPainter &p)
+{
+    Disc(p, QColor(0xa8, 0xa8, 0xa8), QColor(0x70, 0x70, 0x70));
+    p.setPen(Pen(Qt::white, 1.8));
+    p.drawLine(QPointF(5.0, 8), QPointF(11.0, 8));
+}
+
+std::function<void(QPainter &)> StateSign(TSetState state)
+{
+    switch (state) {
+    case TSetState::Failed:
+        return ErrorSign;
+    case TSetState::Overdue:
+        return LateSign;
+    case TSetState::Never:
+    case TSetState::Warnings:
+        return WarningSign;
+    case TSetState::Ok:
+        return Finished;
+    case TSetState::Manual:
+        break;
+    }
+    return NotJudged;
+}
+
 } // namespace
 
 namespace TProgramIcons {
@@ -283,6 +324,27 @@ QIcon ApplicationIcon()
     if (!icon.pixmap(QSize(16, 16)).isNull())
         return icon;
     return Sized([](QPainter &p) { Archive(p, QColor(0x2f, 0x6f, 0xc8)); });
+}
+
+QIcon HealthIcon(TSetState state)
+{
+    return Sized(StateSign(state));
+}
+
+QIcon ApplicationIcon(TSetState worst)
+{
+    if (worst == TSetState::Ok || worst == TSetState::Manual)
+        return ApplicationIcon();
+    // The sign of the worst state, at half size in the lower right corner, over the usual picture.
+    const bool error = worst == TSetState::Failed || worst == TSetState::Overdue;
+    return Sized([error](QPainter &p) {
+        Archive(p, QColor(0x2f, 0x6f, 0xc8));
+        p.save();
+        p.translate(7.0, 7.0);
+        p.scale(9.0 / 16.0, 9.0 / 16.0);
+        (error ? ErrorSign : WarningSign)(p);
+        p.restore();
+    });
 }
 
 QIcon RunIcon()

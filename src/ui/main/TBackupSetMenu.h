@@ -30,8 +30,8 @@ public:
 
     TBackupSetMenu(QMenu *menu, THooks hooks, QObject *parent = nullptr);
 
-    // The position of the first set entry: after the four actions and the separator.
-    static constexpr int FirstSetEntry = 5;
+    // The position of the first set entry: after the five actions and the separator.
+    static constexpr int FirstSetEntry = 6;
 
     void BuildSetMenu();
     QList<QAction *> SetEntries() const;

@@ -102,6 +102,8 @@ TMainActions::TMainActions(QObject *o)
     ActionCancelBackup = Make(o, {u"ActionCancelBackup", u"Backup", u"&Abbrechen", u"Backup abbrechen", none, 0});
     ActionCancelBackup->setEnabled(false);
     ActionCopyBackupSet = Make(o, {u"ActionCopyBackupSet", u"Backup-Satz", u"&Kopieren...", u"", none, 211});
+    ActionHealthOverview =
+        Make(o, {u"ActionHealthOverview", u"Backup-Satz", u"&Übersicht...", u"Zustand aller Backup-Sätze", none, 211});
     ActionBackupFilename = Make(o, {u"ActionBackupFilename", u"Einstellungen", u"Backup&dateiname...", u"", none, 264});
     ActionExclude =
         Make(o, {u"ActionExclude", u"Einstellungen", u"&Ausschlüsse...", u"Was nicht gesichert wird", none, 281});

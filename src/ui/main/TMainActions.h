@@ -23,7 +23,7 @@ struct TMainActions
         *ActionFTPProperties, *ActionFTPDownload, *ActionAutoBeenden, *ActionAutoShutdown, *ActionCancelBackup,
         *ActionCopyBackupSet, *ActionBackupFilename, *ActionExclude, *ActionCommands, *ActionTest,
         *ActionBackgroundBackup, *ActionPrioEchtzeit, *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig,
-        *ActionShowWindow, *ActionHidewindow, *ActionRestore;
+        *ActionShowWindow, *ActionHidewindow, *ActionRestore, *ActionHealthOverview;
     QActionGroup *PriorityGroup;
 
     // Menu entries of their own

@@ -17,10 +17,12 @@
 #include "ui/common/TMenuKeysFirst.h"
 #include "ui/common/TProgramIcons.h"
 #include "ui/dialogs/THelpSystem.h"
+#include "ui/health/THealthMonitor.h"
 #include "ui/main/TBackupSetMenu.h"
 #include "ui/main/TMainActions.h"
 #include "ui/main/TMainControls.h"
 #include "ui/main/TMainDialogActions.h"
+#include "ui/main/TMainHealth.h"
 #include "ui/main/TMainMenus.h"
 #include "ui/main/TMainRunView.h"
 #include "ui/main/TMainSchedulerHost.h"
@@ -98,6 +100,9 @@ TMainForm::TMainForm(const TMainServices &services, QWidget *parent)
     BuildMenus();
     ConnectControls();
     FDialogActions = new TMainDialogActions(*this);
+    FHealth = new TMainHealth(*this);
+    connect(FActions->ActionHealthOverview, &QAction::triggered, this,
+            [this] { Guard([this] { FHealth->ActionHealthOverviewExecute(); }); });
 
     // Never below 465 x 480, and never so small that a caption is cut off with larger fonts.
     setMinimumSize(QSize(MinWidth, MinHeight).expandedTo(minimumSizeHint()));
@@ -265,6 +270,8 @@ void TMainForm::FormCreate()
         UpdateControls();
         FTray->AddTrayIcon(TProgramIcons::ApplicationIcon(), ProgramVersion::ProductName());
         UpdateTrayMenu();
+        FHealth->Monitor().Refresh();
+        FHealth->Monitor().Start();
         FTimer2->start();
         SetAutoBackup(true);
 
@@ -389,6 +396,8 @@ void TMainForm::LoadSet()
     if (!FRecord)
         return;
     FSetMenu->BuildSetMenu();
+    if (FHealth != nullptr)
+        FHealth->Monitor().MarkSetEntries(FSetMenu->SetEntries());
     FSetEditor->LoadSet(*FRecord);
 }
 
@@ -407,7 +416,8 @@ void TMainForm::UpdateControls()
     if (!FRecord)
         return;
     TCustomBackupFile &r = *FRecord;
-    FStatusBar->ShowNextBackup(r, CanAutoBackup(), *FServices.Clock);
+    FStatusBar->ShowNextBackup(r, CanAutoBackup(), *FServices.Clock,
+                               FHealth != nullptr ? FHealth->Monitor().Summary() : QString());
 
     a.ActionHidewindow->setEnabled(!FHidden);
     a.ActionShowWindow->setEnabled(FHidden);
@@ -489,6 +499,7 @@ void TMainForm::ActionToggleAutoBackupExecute()
 {
     SetAutoBackup(!FAutoBackup);
     UpdateControls();
+    FHealth->Monitor().Refresh();
 }
 
 void TMainForm::HelpContents1Execute()
@@ -651,6 +662,7 @@ bool TMainForm::QueryEndSession()
 
 void TMainForm::ActionExecBackupExecute()
 {
+    const QString set = FRecord ? FRecord->CurrentSet() : QString();
     FRunning = true;
     bool shutdown = false;
     {
@@ -662,6 +674,7 @@ void TMainForm::ActionExecBackupExecute()
         shutdown = FRun->ActionExecBackupExecute();
     }
     UpdateTrayMenu();
+    FHealth->Monitor().Refresh(set);
     if (shutdown)
         ShutdownWindows();
 }
@@ -685,7 +698,12 @@ void TMainForm::RunBackup(bool automatic)
                 Running = false;
         }
     } end{FRunning, outer};
+    const QString set = FRecord ? FRecord->CurrentSet() : QString();
     FRun->RunBackup(automatic);
+    if (outer) {
+        FRunning = false;
+        FHealth->Monitor().Refresh(set);
+    }
 }
 
 void TMainForm::TimerBackupTimer()

@@ -18,6 +18,7 @@ class TBackupSetMenu;
 class TBackupTimer;
 class TCustomBackupFile;
 class TMainDialogActions;
+class TMainHealth;
 class TListViewStrings;
 class TMainControls;
 class TMainMenus;
@@ -102,6 +103,7 @@ public:
     TMainSetEditor &SetEditor() const { return *FSetEditor; }
     TSourceListEditor &SourceEditor() const { return *FSourceEditor; }
     TMainDialogActions &DialogActions() const { return *FDialogActions; }
+    TMainHealth &Health() const { return *FHealth; }
     TBackupRun &Run() const { return *FRun; }
     TBackupTimer &Scheduler() const { return *FScheduler; }
     QTimer *TimerBackup() const { return FTimerBackup; }
@@ -128,6 +130,8 @@ public:
     void ShutdownWindows();
     // The tray menu follows whether a run is under way.
     void UpdateTrayMenu();
+    // A run started by this window is under way (from its first step to its last).
+    bool Running() const { return FRunning; }
     // A run is under way / the last one was cancelled.
     bool Busy() const;
     bool Cancelled() const;
@@ -166,6 +170,7 @@ private:
     TMainSession *FSession = nullptr;
     TSourceListEditor *FSourceEditor = nullptr;
     TMainDialogActions *FDialogActions = nullptr;
+    TMainHealth *FHealth = nullptr;
     TNotificationIcon *FTray = nullptr;
     QTimer *FTimerBackup = nullptr;
     QTimer *FTimer2 = nullptr;

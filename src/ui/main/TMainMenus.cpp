@@ -34,6 +34,7 @@ void TMainMenus::BuildMenuBar(QMainWindow &window, const TMainActions &a, QObjec
     FBackupSetMenu->addAction(a.ActionRenameBackupSet);
     FBackupSetMenu->addAction(a.ActionDeleteBackupSet);
     FBackupSetMenu->addAction(a.ActionCopyBackupSet);
+    FBackupSetMenu->addAction(a.ActionHealthOverview);
     FBackupSetMenu->addSeparator();
 
     QMenu *quelle = bar->addMenu(QStringLiteral("&Quelle"));

@@ -1,8 +1,10 @@
 #include "ui/main/TMainRunView.h"
 
 #include "ui/common/TProgramIcons.h"
+#include "ui/health/THealthMonitor.h"
 #include "ui/main/TMainActions.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/TMainHealth.h"
 #include "ui/main/TNotificationIcon.h"
 #include "ui/main/TStatusForm.h"
 
@@ -142,8 +144,11 @@ void TMainRunView::ShowTrayBalloon(int kind, int timeoutMs, const QString &title
 
 void TMainRunView::SetTrayTip(const QString &text, TTrayIcon icon)
 {
-    FForm.TrayIcon().SetTrayTip(text, icon == TTrayIcon::RunImage ? TProgramIcons::RunIcon()
-                                                                  : TProgramIcons::ApplicationIcon());
+    // Back to the program's own tip: with the sets' health, as it was before the run.
+    if (icon == TTrayIcon::ApplicationIcon)
+        FForm.Health().Monitor().ShowInTray();
+    else
+        FForm.TrayIcon().SetTrayTip(text, TProgramIcons::RunIcon());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

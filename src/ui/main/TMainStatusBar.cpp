@@ -42,7 +42,8 @@ void TMainStatusBar::ShowAutoBackup(bool on)
     FPanel0->setText(on ? QStringLiteral("AUTO") : QStringLiteral("MANU"));
 }
 
-void TMainStatusBar::ShowNextBackup(const TCustomBackupFile &r, bool canAutoBackup, const TClock &clock)
+void TMainStatusBar::ShowNextBackup(const TCustomBackupFile &r, bool canAutoBackup, const TClock &clock,
+                                    const QString &health)
 {
     QString next;
     if (canAutoBackup) {
@@ -52,6 +53,8 @@ void TMainStatusBar::ShowNextBackup(const TCustomBackupFile &r, bool canAutoBack
             next.clear();
         }
     }
+    if (!health.isEmpty())
+        next = next.isEmpty() ? health : next + QStringLiteral(" \u2013 ") + health;
     FPanel1->setText(next);
 }
 

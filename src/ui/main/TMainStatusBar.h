@@ -14,8 +14,10 @@ public:
     explicit TMainStatusBar(QStatusBar &bar);
 
     void ShowAutoBackup(bool on);
-    // The next automatic backup of the current set, or nothing when it would not run by itself.
-    void ShowNextBackup(const TCustomBackupFile &r, bool canAutoBackup, const TClock &clock);
+    // The next automatic backup of the current set, or nothing when it would not run by itself, followed by what
+    // is wrong with the sets, if anything.
+    void ShowNextBackup(const TCustomBackupFile &r, bool canAutoBackup, const TClock &clock,
+                        const QString &health = QString());
 
     // The second panel, which a run writes its text into.
     QLabel &RunningText() const { return *FPanel1; }

@@ -19,6 +19,7 @@ bool TNotificationIcon::TrayAvailable()
 void TNotificationIcon::AddTrayIcon(const QIcon &icon, const QString &tip)
 {
     FTip = tip.left(MaxTip);
+    FPicture = icon;
     if (FIcon != nullptr || !IsAvailable())
         return;
     FIcon = new QSystemTrayIcon(icon, this);
@@ -26,6 +27,7 @@ void TNotificationIcon::AddTrayIcon(const QIcon &icon, const QString &tip)
     if (FMenu != nullptr)
         FIcon->setContextMenu(FMenu);
     connect(FIcon, &QSystemTrayIcon::activated, this, &TNotificationIcon::Activated);
+    connect(FIcon, &QSystemTrayIcon::messageClicked, this, &TNotificationIcon::BalloonClicked);
     FIcon->show();
 }
 
@@ -41,15 +43,18 @@ void TNotificationIcon::RemoveTrayIcon()
 void TNotificationIcon::SetTrayTip(const QString &text, const QIcon &icon)
 {
     FTip = text.left(MaxTip);
+    FPicture = icon;
     if (FIcon == nullptr)
         return;
     FIcon->setToolTip(FTip);
     FIcon->setIcon(icon);
 }
 
-void TNotificationIcon::ShowTrayBalloon(int kind, int timeoutMs, const QString &title, const QString &text)
+void TNotificationIcon::ShowTrayBalloon(int kind, int timeoutMs, const QString &title, const QString &text,
+                                        std::function<void()> onClick)
 {
     FLastBalloon = {kind, std::max(0, timeoutMs), title.left(MaxBalloonTitle), text.left(MaxBalloonText)};
+    FBalloonClick = std::move(onClick);
     if (FIcon == nullptr || !QSystemTrayIcon::supportsMessages())
         return;
     QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information;
@@ -60,6 +65,14 @@ void TNotificationIcon::ShowTrayBalloon(int kind, int timeoutMs, const QString &
     QString shown = FLastBalloon.Text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     FIcon->showMessage(FLastBalloon.Title, shown, icon, FLastBalloon.Timeout);
+}
+
+void TNotificationIcon::BalloonClicked()
+{
+    // The handler may show a balloon of its own, which replaces this one's.
+    const std::function<void()> click = FBalloonClick;
+    if (click)
+        click();
 }
 
 void TNotificationIcon::SetMenu(QMenu *menu)

@@ -30,8 +30,13 @@ public:
 
     void SetTrayTip(const QString &text, const QIcon &icon);
     QString Tip() const { return FTip; }
-    // Kind 1 information, 2 warning, 3 error.
-    void ShowTrayBalloon(int kind, int timeoutMs, const QString &title, const QString &text);
+    QIcon Icon() const { return FPicture; }
+    // Kind 1 information, 2 warning, 3 error. OnClick runs when the user clicks this balloon; a later balloon
+    // replaces it.
+    void ShowTrayBalloon(int kind, int timeoutMs, const QString &title, const QString &text,
+                         std::function<void()> onClick = {});
+    // What a click on the last balloon does.
+    void BalloonClicked();
 
     // The menu the right button opens.
     void SetMenu(QMenu *menu);
@@ -55,5 +60,7 @@ private:
     QSystemTrayIcon *FIcon = nullptr;
     QMenu *FMenu = nullptr;
     QString FTip;
+    QIcon FPicture;
     TBalloon FLastBalloon;
+    std::function<void()> FBalloonClick;
 };
