@@ -228,16 +228,6 @@ void WarningSign(QPainter &p)
     p.drawEllipse(QRectF(7.1, 11.3, 1.8, 1.8));
 }
 
-void ErrorSign(QPainter &p)
-{
-    p.setPen(Pen(QColor(0x8e, 0x1b, 0x1b)));
-    p.setBrush(QColor(0xd9, 0x36, 0x2b));
-    p.drawEllipse(QRectF(1.0, 1.0, 14.0, 14.0));
-    p.setPen(Pen(Qt::white, 1.8));
-    p.drawLine(QPointF(5.2, 5.2), QPointF(10.8, 10.8));
-    p.drawLine(QPointF(10.8, 5.2), QPointF(5.2, 10.8));
-}
-
 void Archive(QPainter &p, const QColor &band)
 {
     // a closed box with a band: the program's picture
