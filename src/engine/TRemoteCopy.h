@@ -19,4 +19,7 @@ public:
     // the working file under it and delete the working file. Throws EQuarvoError on failure, with the connection
     // closed so that the next run starts clean; the working file then stays, since it may be the only copy.
     virtual void Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) = 0;
+
+    // Asks a transfer under way to stop; the leg then fails.
+    virtual void Cancel() {}
 };
