@@ -63,8 +63,9 @@ QStringList TRcloneProcess::CommonArguments() const
     // rclone must never wait for a password on a terminal the program does not show.
     arguments << QStringLiteral("--ask-password=false") << QStringLiteral("--use-json-log") << QStringLiteral("--stats")
               << QStringLiteral("1s") << QStringLiteral("--stats-log-level") << QStringLiteral("NOTICE")
-              << QStringLiteral("--retries") << QStringLiteral("1") << QStringLiteral("--contimeout")
-              << QStringLiteral("30s") << QStringLiteral("--timeout") << QStringLiteral("%1s").arg(FIdleTimeout);
+              << QStringLiteral("--retries") << QStringLiteral("1") << QStringLiteral("--low-level-retries")
+              << QStringLiteral("2") << QStringLiteral("--contimeout") << QStringLiteral("30s")
+              << QStringLiteral("--timeout") << QStringLiteral("%1s").arg(FIdleTimeout);
     return arguments;
 }
 
