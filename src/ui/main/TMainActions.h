@@ -20,9 +20,10 @@ struct TMainActions
     QAction *ActionAddSourceDir, *ActionAddSourceFile, *ActionSetInterval, *ActionExecBackup, *ActionShowLog,
         *ActionToggleAutoBackup, *HelpContents1, *ActionWWWInfo, *ActionImportRegistry, *ActionNewBackupSet,
         *ActionSelectBackupSet, *ActionRenameBackupSet, *ActionDeleteBackupSet, *ActionWizard, *ActionPassword,
-        *ActionFTPProperties, *ActionFTPDownload, *ActionAutoBeenden, *ActionAutoShutdown, *ActionCancelBackup,
-        *ActionCopyBackupSet, *ActionBackupFilename, *ActionTest, *ActionBackgroundBackup, *ActionPrioEchtzeit,
-        *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig, *ActionShowWindow, *ActionHidewindow, *ActionRestore;
+        *ActionFTPProperties, *ActionCloudProperties, *ActionFTPDownload, *ActionAutoBeenden, *ActionAutoShutdown,
+        *ActionCancelBackup, *ActionCopyBackupSet, *ActionBackupFilename, *ActionTest, *ActionBackgroundBackup,
+        *ActionPrioEchtzeit, *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig, *ActionShowWindow,
+        *ActionHidewindow, *ActionRestore;
     QActionGroup *PriorityGroup;
 
     // Menu entries of their own

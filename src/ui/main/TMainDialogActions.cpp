@@ -5,12 +5,15 @@
 #include "ui/restore/TRestoreDlg.h"
 
 #include "engine/TBackupRun.h"
+#include "engine/TRemoteCopyBySet.h"
 #include "engine/TRemoteCopyFTP.h"
+#include "engine/TRemoteCopyRclone.h"
 #include "ftp/TFTPClient.h"
 #include "schedule/TSystem.h"
 #include "settings/TCustomBackupFile.h"
 #include "settings/TVersion1Import.h"
 #include "settings/TVersion1ImportView.h"
+#include "ui/cloud/TCloudDlg.h"
 #include "ui/common/TFileDialogs.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/dialogs/TAboutBox.h"
@@ -28,6 +31,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 
 namespace {
 
@@ -81,6 +86,17 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     FClient->ProcessMessages = [] { QCoreApplication::processEvents(); };
     FStatus = new TFTPStatusDlg(&form);
     FRemote = std::make_unique<TRemoteCopyFTP>(*FClient, FStatus);
+    FCloud = std::make_unique<TRemoteCopyRclone>();
+    FCloud->AskConfigPassword = [this](const QString &configFile) {
+        bool ok = false;
+        const QString password =
+            QInputDialog::getText(&FForm, QStringLiteral("rclone-Konfiguration"),
+                                  QStringLiteral("Die rclone-Konfiguration %1 ist verschlüsselt. Passwort:")
+                                      .arg(configFile.isEmpty() ? QStringLiteral("(Standard)") : configFile),
+                                  QLineEdit::Password, QString(), &ok);
+        return ok ? password : QString();
+    };
+    FRemoteBySet = std::make_unique<TRemoteCopyBySet>(FRemote.get(), FCloud.get());
 
     TMainActions &a = form.Actions();
     auto on = [this](QAction *action, void (TMainDialogActions::*handler)()) {
@@ -95,6 +111,7 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     on(a.ActionWWWInfo, &TMainDialogActions::ActionWWWInfoExecute);
     on(a.ActionImportRegistry, &TMainDialogActions::ActionImportRegistryExecute);
     on(a.ActionFTPProperties, &TMainDialogActions::ActionFTPPropertiesExecute);
+    on(a.ActionCloudProperties, &TMainDialogActions::ActionCloudPropertiesExecute);
     on(a.ActionFTPDownload, &TMainDialogActions::ActionFTPDownloadExecute);
     on(a.ActionRestore, &TMainDialogActions::ActionRestoreExecute);
     on(a.ActionWizard, &TMainDialogActions::ActionWizardExecute);
@@ -113,7 +130,7 @@ TMainDialogActions::~TMainDialogActions()
 
 void TMainDialogActions::AttachRun()
 {
-    FForm.Run().SetRemoteCopy(FRemote.get());
+    FForm.Run().SetRemoteCopy(FRemoteBySet.get());
 }
 
 void TMainDialogActions::DetachRun()
@@ -220,6 +237,24 @@ void TMainDialogActions::ActionFTPPropertiesExecute()
             if (FForm.Services().Help)
                 FForm.Services().Help->ShowTopic(topic);
         });
+    FForm.UpdateControls();
+}
+
+void TMainDialogActions::ActionCloudPropertiesExecute()
+{
+    FForm.SetTimerEnabled(false);
+    struct TRestart
+    {
+        TMainForm &Form;
+        ~TRestart() { Form.SetTimerEnabled(Form.AutoBackup()); }
+    } restart{FForm};
+    if (TCloudDlg::ExecuteForSet(
+            &FForm, FForm.BackupFile(), *FCloud, [this](TCloudDlg &dialog) { return Exec(dialog); },
+            [this](int topic) {
+                if (FForm.Services().Help)
+                    FForm.Services().Help->ShowTopic(topic);
+            }))
+        FForm.LoadSet();
     FForm.UpdateControls();
 }
 

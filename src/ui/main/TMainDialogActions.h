@@ -16,6 +16,8 @@ class TMainForm;
 class TRemoteCopyFTP;
 class TRemoteSeriesFTP;
 class TRestoreDlg;
+class TRemoteCopyRclone;
+class TRemoteCopyBySet;
 
 // The main window's actions that open windows of their own: schedule, password, log viewer, about box, web
 // page, version-1 import, FTP settings and file manager, and the wizard. Kept apart from the window so that
@@ -39,6 +41,7 @@ public:
     void ActionWWWInfoExecute();
     void ActionImportRegistryExecute();
     void ActionFTPPropertiesExecute();
+    void ActionCloudPropertiesExecute();
     void ActionFTPDownloadExecute();
     void ActionRestoreExecute();
     void ActionWizardExecute();
@@ -73,4 +76,6 @@ private:
     TFTPStatusDlg *FStatus = nullptr;
     std::unique_ptr<TRemoteCopyFTP> FRemote;
     std::unique_ptr<TRemoteSeriesFTP> FRemoteSeries;
+    std::unique_ptr<TRemoteCopyRclone> FCloud;
+    std::unique_ptr<TRemoteCopyBySet> FRemoteBySet;
 };

@@ -54,6 +54,7 @@ void TMainMenus::BuildMenuBar(QMainWindow &window, const TMainActions &a, QObjec
     einstellungen->addAction(a.ActionPassword);
     einstellungen->addAction(a.ActionBackupFilename);
     einstellungen->addAction(a.ActionFTPProperties);
+    einstellungen->addAction(a.ActionCloudProperties);
     einstellungen->addAction(a.ActionTest);
     einstellungen->addSeparator();
     einstellungen->addAction(a.TempVerzeichnis1);

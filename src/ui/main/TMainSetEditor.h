@@ -50,6 +50,7 @@ public:
     void ButtonDestClick();
     void EditDestDirChange();
     void CheckBoxFTPClick();
+    void CheckBoxCloudClick();
     void SpinEdit1Change();
     void CheckBoxSubDirsClick();
     void CheckBoxBackupQueryClick();
