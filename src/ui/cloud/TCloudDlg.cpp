@@ -116,10 +116,8 @@ QString TCloudDlg::ConfigFile() const
 
 QString TCloudDlg::RemotePath() const
 {
-    QString folder = EditFolder->text().trimmed();
-    while (folder.startsWith(u'/'))
-        folder.remove(0, 1);
-    return ComboRemote->currentText() + folder;
+    // A leading slash stays: on a local or SFTP remote it means the root.
+    return ComboRemote->currentText() + EditFolder->text().trimmed();
 }
 
 QString TCloudDlg::StatusText() const
