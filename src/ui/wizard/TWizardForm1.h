@@ -14,6 +14,7 @@ class TClock;
 class TCustomBackupFile;
 class TDriveTypes;
 class TFTPClient;
+class TRemoteCopyRclone;
 class TFTPStatusDlg;
 class TFTPStatusView;
 class TFramePassword;
@@ -75,6 +76,7 @@ public:
     void EditDestDirChange();
     void ButtonDestDirClick();
     void ButtonFTPPropClick();
+    void ButtonCloudPropClick();
     void ButtonIntervalClick();
 
     struct THooks
@@ -92,6 +94,8 @@ public:
     // Controls, named as on the form.
     QCheckBox *CheckBoxFTP;
     QPushButton *ButtonFTPProp;
+    QCheckBox *CheckBoxCloud;
+    QPushButton *ButtonCloudProp;
     QLabel *LabelDestDir;
     QLineEdit *EditDestDir;
     QToolButton *ButtonDestDir;
@@ -124,6 +128,9 @@ private:
     std::unique_ptr<TFTPClient> FIdFTPWizard;
     std::unique_ptr<TFTPStatusDlg> FOwnStatus;
     QString FFTPDirectory;
+    std::unique_ptr<TRemoteCopyRclone> FRclone;
+    QString FCloudRemote;
+    QString FCloudConfig;
     TListViewStrings *FSourceList = nullptr;
     TSourceListEditor *FSourceEditor = nullptr;
     bool FUpdating = false;
