@@ -145,6 +145,11 @@ void TRemoteCopyRclone::RequireRemote(const QString &remoteFolder)
 
 QStringList TRemoteCopyRclone::ListFiles(const QString &configFile, const QString &remoteFolder)
 {
+    return ListSizes(configFile, remoteFolder).keys();
+}
+
+QMap<QString, qint64> TRemoteCopyRclone::ListSizes(const QString &configFile, const QString &remoteFolder)
+{
     FConfigFile = configFile;
     FProcess.SetConfigFile(configFile);
     const TRcloneProcess::TResult result =
@@ -152,7 +157,7 @@ QStringList TRemoteCopyRclone::ListFiles(const QString &configFile, const QStrin
     if (!result.Ok)
         throw EQuarvoError(
             QStringLiteral("rclone konnte den Ordner %1 nicht auflisten: %2").arg(remoteFolder, result.Error));
-    return ParseListing(result.Output).keys();
+    return ParseListing(result.Output);
 }
 
 void TRemoteCopyRclone::Download(const QString &configFile, const QString &remoteFolder, const QString &name,

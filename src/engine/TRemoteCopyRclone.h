@@ -3,6 +3,7 @@
 #include "engine/TRcloneProcess.h"
 #include "engine/TRemoteCopy.h"
 
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -28,6 +29,8 @@ public:
     QStringList ListRemotes(const QString &configFile);
     // Names of the files directly in the folder; throws EQuarvoError when it cannot be listed.
     QStringList ListFiles(const QString &configFile, const QString &remoteFolder);
+    // The same with each file's size.
+    QMap<QString, qint64> ListSizes(const QString &configFile, const QString &remoteFolder);
     // The local copy of one file of the folder; throws EQuarvoError on failure.
     void Download(const QString &configFile, const QString &remoteFolder, const QString &name,
                   const QString &localFile);

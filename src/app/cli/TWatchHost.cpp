@@ -20,7 +20,7 @@ TWatchHost::TWatchHost(TCliContext &context, const TClock &clock, TStopSignals &
     , FRemote(FFtpClient, &FFtpStatus)
 {
     FRun.SetClock(&clock);
-    FRun.SetRemoteCopy(&FRemote);
+    FRun.SetRemoteCopy(&FRemoteBySet);
     FRun.SetDriveTypes(&context.DriveTypes());
     FRun.SetProcessPriority = [](int priorityClass) { ProcessPriority::Set(priorityClass); };
     FRun.NextBackupTime = [&clock](const TCustomBackupFile &set) {

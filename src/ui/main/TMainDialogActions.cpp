@@ -2,6 +2,7 @@
 
 #include "engine/TBackupLog.h"
 #include "engine/restore/TRemoteSeriesFTP.h"
+#include "engine/restore/TRemoteSeriesRclone.h"
 #include "ui/restore/TRestoreDlg.h"
 
 #include "engine/TBackupRun.h"
@@ -274,11 +275,14 @@ void TMainDialogActions::ActionFTPDownloadExecute()
 
 void TMainDialogActions::ActionRestoreExecute()
 {
-    if (!FRemoteSeries)
+    if (!FRemoteSeries) {
         FRemoteSeries = std::make_unique<TRemoteSeriesFTP>(*FClient);
+        FCloudSeries = std::make_unique<TRemoteSeriesRclone>(*FCloud);
+        FSeriesBySet = std::make_unique<TRemoteSeriesBySet>(*FRemoteSeries, *FCloudSeries, FForm.BackupFile());
+    }
     const QString setName = FForm.BackupFile().CurrentSet();
     TRestoreDlg::ExecuteForSet(
-        &FForm, FForm.BackupFile(), FRemoteSeries.get(), FForm.Prompts(), [this, setName](TRestoreDlg &dialog) {
+        &FForm, FForm.BackupFile(), FSeriesBySet.get(), FForm.Prompts(), [this, setName](TRestoreDlg &dialog) {
             dialog.OnHelp = [this](int topic) {
                 if (FForm.Services().Help)
                     FForm.Services().Help->ShowTopic(topic);

@@ -15,6 +15,7 @@ class TFTPStatusDlg;
 class TMainForm;
 class TRemoteCopyFTP;
 class TRemoteSeriesFTP;
+class TRemoteSeries;
 class TRestoreDlg;
 class TRemoteCopyRclone;
 class TRemoteCopyBySet;
@@ -76,6 +77,8 @@ private:
     TFTPStatusDlg *FStatus = nullptr;
     std::unique_ptr<TRemoteCopyFTP> FRemote;
     std::unique_ptr<TRemoteSeriesFTP> FRemoteSeries;
+    std::unique_ptr<TRemoteSeries> FCloudSeries;
+    std::unique_ptr<TRemoteSeries> FSeriesBySet;
     std::unique_ptr<TRemoteCopyRclone> FCloud;
     std::unique_ptr<TRemoteCopyBySet> FRemoteBySet;
 };
