@@ -101,6 +101,8 @@ void TBackupRun::ActionCancelBackupExecute()
     FCancelRequested = FRunning;
     FBackup->Cancel();
     FCommands->Cancel();
+    if (FRemote)
+        FRemote->Cancel();
     FView.ShowTrayBalloon(3, 1000, QStringLiteral("Backup wird abgebrochen"), QStringLiteral("Satz: ") + SetName());
 }
 
@@ -209,7 +211,8 @@ void TBackupRun::Steps()
     };
     FBackup->OnMessage = [this](int code, const QString &text) { FZipMasterMessage(code, text); };
 
-    const bool ftp = set.UseFTP();
+    // A cloud set copies through rclone behind the same remote leg as an FTP set.
+    const bool ftp = set.UseFTP() || set.UseCloud();
     if (ftp) {
         if (!FRemote)
             throw EQuarvoError(

@@ -20,4 +20,7 @@ public:
     // it (e.g. "ftp://server/sicherung/B0003.zip"). Throws EQuarvoError on failure, with the connection closed so
     // that the next run starts clean; the working file then stays, since it may be the only copy.
     virtual QString Upload(TCustomBackupFile &set, TRunView &view, const QString &workingFile) = 0;
+
+    // Asks a transfer under way to stop; the leg then fails.
+    virtual void Cancel() {}
 };

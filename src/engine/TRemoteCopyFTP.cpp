@@ -1,6 +1,6 @@
 #include "engine/TRemoteCopyFTP.h"
 
-#include "engine/TBackupNaming.h"
+#include "engine/TRemoteRotation.h"
 #include "engine/TRunView.h"
 #include "ftp/FTPSettings.h"
 #include "ftp/TFTPClient.h"
@@ -14,12 +14,6 @@
 namespace {
 
 TFTPStatusView NoStatus;
-
-QString FileNamePart(const QString &path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(slash + 1);
-}
 
 // While the leg runs, the client's waits let the run's window process its messages; the client's own hook comes back
 // afterwards.
@@ -180,33 +174,22 @@ bool TRemoteCopyFTP::RemoteFileExists(const QString &name)
 
 QString TRemoteCopyFTP::NextRemoteName(const TCustomBackupFile &set)
 {
-    const TBackupNaming naming(set);
-    const int maxCount = set.MaxCount();
-    const auto name = [&](int n) { return FileNamePart(naming.BackupName(n)); };
-    // The oldest archive is parked under number 9999 while the others move down and is deleted last, so a run cut
-    // off in between leaves a series that the next run puts back in order (never a gap a newer archive would fill
-    // out of turn).
-    const QString parked = name(9999);
-    if (RemoteFileExists(parked)) {
-        int gap = 0;
-        while (gap < maxCount && RemoteFileExists(name(gap)))
-            ++gap;
-        if (gap < maxCount) {
-            for (int k = gap - 1; k >= 0; --k)
-                FClient.RenameRemoteFile(name(k), name(k + 1));
-            FClient.RenameRemoteFile(parked, name(0));
-        } else {
-            FClient.DeleteRemoteFile(parked);
+    class TFTPFolder final : public TRemoteFolder
+    {
+    public:
+        explicit TFTPFolder(TRemoteCopyFTP &copy)
+            : FCopy(copy)
+        {}
+        bool Exists(const QString &name) override { return FCopy.RemoteFileExists(name); }
+        void Rename(const QString &oldName, const QString &newName) override
+        {
+            FCopy.FClient.RenameRemoteFile(oldName, newName);
         }
-    }
-    int i = 0;
-    while (RemoteFileExists(name(i)) && i < maxCount - 1)
-        ++i;
-    if (!RemoteFileExists(name(i)))
-        return name(i);
-    FClient.RenameRemoteFile(name(0), parked);
-    for (int j = 1; j <= maxCount - 1; ++j)
-        FClient.RenameRemoteFile(name(j), name(j - 1));
-    FClient.DeleteRemoteFile(parked);
-    return name(maxCount - 1);
+        void Delete(const QString &name) override { FCopy.FClient.DeleteRemoteFile(name); }
+
+    private:
+        TRemoteCopyFTP &FCopy;
+    };
+    TFTPFolder folder(*this);
+    return NextRemoteSeriesName(folder, set);
 }

@@ -425,6 +425,36 @@ void TCustomBackupFile::SetUseFTP(bool value)
     d->SetBool(u"FTP", value);
 }
 
+bool TCustomBackupFile::UseCloud() const
+{
+    return d->Bool(u"Cloud", false);
+}
+
+void TCustomBackupFile::SetUseCloud(bool value)
+{
+    d->SetBool(u"Cloud", value);
+}
+
+QString TCustomBackupFile::CloudRemote() const
+{
+    return d->Str(u"CloudRemote");
+}
+
+void TCustomBackupFile::SetCloudRemote(const QString &value)
+{
+    d->SetStr(u"CloudRemote", value);
+}
+
+QString TCustomBackupFile::CloudConfig() const
+{
+    return d->Str(u"CloudConfig");
+}
+
+void TCustomBackupFile::SetCloudConfig(const QString &value)
+{
+    d->SetStr(u"CloudConfig", value);
+}
+
 QString TCustomBackupFile::FTPHost() const
 {
     return d->Str(u"FTPHost");

@@ -110,6 +110,14 @@ public:
     void SetFTPProxyPort(int value);
     QString FTPDirectory() const;
     void SetFTPDirectory(const QString &value);
+    // An rclone remote instead of the FTP server (never both): the remote path "remote:folder/sub" and the rclone
+    // configuration file, empty for the user's default one.
+    bool UseCloud() const;
+    void SetUseCloud(bool value);
+    QString CloudRemote() const;
+    void SetCloudRemote(const QString &value);
+    QString CloudConfig() const;
+    void SetCloudConfig(const QString &value);
     int FTPFWType() const;
     void SetFTPFWType(int value);
     QString FTPFWUser() const;

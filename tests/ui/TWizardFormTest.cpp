@@ -6,6 +6,7 @@
 #include "support/TListMountTable.h"
 #include "support/TRecordingPrompts.h"
 #include "support/TestFiles.h"
+#include "ui/cloud/TCloudDlg.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/common/TSpinEdit.h"
 #include "ui/common/TUiDialogs.h"
@@ -17,9 +18,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -369,4 +372,44 @@ TEST_F(Wizard, FinishWritesBackAndCancelWritesNothing)
     EXPECT_TRUE(Set.UseFTP());
     EXPECT_EQ(Set.FTPHost(), QStringLiteral("neu.example.org"));
     EXPECT_EQ(Set.FTPDirectory(), QStringLiteral("/sicherung"));
+}
+
+TEST_F(Wizard, CloudReplacesFTPAndNeedsNoDestinationDirectory)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("rclone")).isEmpty())
+        GTEST_SKIP() << "rclone fehlt";
+    const QString config = Dir.filePath(QStringLiteral("rclone.conf"));
+    WriteBytes(config, "[nas]\ntype = local\n");
+    Set.SetUseFTP(true);
+    Set.SetFTPHost(QStringLiteral("alt.example.org"));
+    TWizardForm1::THooks hooks;
+    Services.Exec = [&](QDialog &d) {
+        if (auto *cloud = dynamic_cast<TCloudDlg *>(&d)) {
+            cloud->EditConfig->setText(config);
+            cloud->ReloadRemotes();
+            cloud->ComboRemote->setCurrentText(QStringLiteral("nas:"));
+            cloud->EditFolder->setText(QStringLiteral("Backup/Daten"));
+            cloud->accept();
+        }
+        return d.result();
+    };
+    hooks.Exec = [](TWizardForm1 &w) {
+        w.EditDestDir->clear();
+        w.SetInterval(NewIntervalTemplate());
+        w.AddSource(QStringLiteral("/etc/hosts"));
+        w.ButtonCloudPropClick();
+        EXPECT_TRUE(w.CheckBoxCloud->isChecked());
+        EXPECT_FALSE(w.CheckBoxFTP->isChecked()) << "a set copies to one server only";
+        EXPECT_FALSE(w.EditDestDir->isEnabled());
+        EXPECT_TRUE(w.Summary().contains(QStringLiteral("Cloud-Sicherung nach \"nas:Backup/Daten\"")))
+            << w.Summary().join(u'|').toStdString();
+        EXPECT_TRUE(w.ButtonFinish->isEnabled());
+        w.ButtonFinish->click();
+        return w.result();
+    };
+    EXPECT_TRUE(TWizardForm1::ExecuteForSet(nullptr, Set, Services, hooks));
+    EXPECT_TRUE(Set.UseCloud());
+    EXPECT_FALSE(Set.UseFTP());
+    EXPECT_EQ(Set.CloudRemote(), QStringLiteral("nas:Backup/Daten"));
+    EXPECT_EQ(Set.CloudConfig(), config);
 }

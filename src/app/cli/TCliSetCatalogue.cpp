@@ -1,10 +1,13 @@
 #include "app/cli/TCliSetCatalogue.h"
 
 #include "app/cli/TCliContext.h"
+#include "app/cli/TCliPasswordLine.h"
 #include "app/cli/TConsole.h"
+#include "engine/TRemoteCopyRclone.h"
 #include "engine/restore/TArchiveCache.h"
 #include "engine/restore/TArchiveCatalogue.h"
 #include "engine/restore/TRemoteSeriesFTP.h"
+#include "engine/restore/TRemoteSeriesRclone.h"
 #include "ftp/TFTPClient.h"
 #include "platform/EQuarvoError.h"
 #include "settings/TBackupFile.h"
@@ -22,12 +25,20 @@ TCliSetCatalogue::TCliSetCatalogue(TCliContext &context, const QString &setName)
     FClient = std::make_unique<TFTPClient>();
     FRemote = std::make_unique<TRemoteSeriesFTP>(*FClient);
     FCache = std::make_unique<TArchiveCache>(file.TempDir());
-    FCatalogue = std::make_unique<TArchiveCatalogue>(file, *FCache, FRemote.get());
+    FRclone = std::make_unique<TRemoteCopyRclone>();
+    FRclone->AskConfigPassword = [](const QString &) {
+        return ReadPasswordLine(QStringLiteral("Passwort der rclone-Konfiguration: "));
+    };
+    FCloud = std::make_unique<TRemoteSeriesRclone>(*FRclone);
+    FBySet = std::make_unique<TRemoteSeriesBySet>(*FRemote, *FCloud, file);
+    FCatalogue = std::make_unique<TArchiveCatalogue>(file, *FCache, FBySet.get());
     FCatalogue->Refresh();
     if (!FCatalogue->RemoteError().isEmpty())
-        context.Console().Err()
-            << QStringLiteral("Warnung: Der FTP-Server ist nicht erreichbar: %1").arg(FCatalogue->RemoteError())
-            << Qt::endl;
+        context.Console().Err() << (file.UseCloud()
+                                        ? QStringLiteral("Warnung: Das Cloud-Ziel ist nicht erreichbar: %1")
+                                        : QStringLiteral("Warnung: Der FTP-Server ist nicht erreichbar: %1"))
+                                       .arg(FCatalogue->RemoteError())
+                                << Qt::endl;
 }
 
 TCliSetCatalogue::~TCliSetCatalogue() = default;

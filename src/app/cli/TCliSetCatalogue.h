@@ -9,6 +9,9 @@ class TArchiveCatalogue;
 class TCliContext;
 class TFTPClient;
 class TRemoteSeriesFTP;
+class TRemoteCopyRclone;
+class TRemoteSeriesRclone;
+class TRemoteSeriesBySet;
 struct TArchiveInfo;
 
 // The catalogue of one set for the restore commands: the set made current, its series read (the FTP series too),
@@ -30,6 +33,9 @@ public:
 private:
     std::unique_ptr<TFTPClient> FClient;
     std::unique_ptr<TRemoteSeriesFTP> FRemote;
+    std::unique_ptr<TRemoteCopyRclone> FRclone;
+    std::unique_ptr<TRemoteSeriesRclone> FCloud;
+    std::unique_ptr<TRemoteSeriesBySet> FBySet;
     std::unique_ptr<TArchiveCache> FCache;
     std::unique_ptr<TArchiveCatalogue> FCatalogue;
 };

@@ -91,8 +91,8 @@ int TRestoreCommand::Run(TCliContext &context, const QStringList &arguments)
     }
     if (setName.isEmpty())
         throw TCliUsageError(QStringLiteral("Der Befehl restore erwartet den Namen eines Satzes."));
-    if (!place.isEmpty() && place != TArchiveInfo::Local() && place != u"ftp")
-        throw TCliUsageError(QStringLiteral("Nach --from steht lokal oder ftp."));
+    if (!place.isEmpty() && place != TArchiveInfo::Local() && place != u"ftp" && place != u"cloud")
+        throw TCliUsageError(QStringLiteral("Nach --from steht lokal, ftp oder cloud."));
     if (!target.isEmpty())
         target = QDir(target).absolutePath();
 

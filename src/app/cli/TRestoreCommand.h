@@ -11,7 +11,7 @@ public:
     QString Name() const override { return QStringLiteral("restore"); }
     QString Arguments() const override
     {
-        return QStringLiteral("SATZ [--archive NAME] [--from lokal|ftp] [--to ORDNER] [--overwrite] [MUSTER...]");
+        return QStringLiteral("SATZ [--archive NAME] [--from lokal|ftp|cloud] [--to ORDNER] [--overwrite] [MUSTER...]");
     }
     QString Description() const override;
     int Run(TCliContext &context, const QStringList &arguments) override;

@@ -1,9 +1,12 @@
 #include "app/cli/TRunCommand.h"
 
+#include "app/cli/TCliPasswordLine.h"
 #include "app/cli/TConsoleRunView.h"
 #include "app/cli/TStopSignals.h"
 #include "engine/TBackupRun.h"
+#include "engine/TRemoteCopyBySet.h"
 #include "engine/TRemoteCopyFTP.h"
+#include "engine/TRemoteCopyRclone.h"
 #include "ftp/TFTPClient.h"
 #include "ftp/TFTPStatusLines.h"
 #include "platform/EQuarvoError.h"
@@ -42,7 +45,12 @@ int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool ye
             std::fprintf(stdout, "  FTP: %s\n", line.toLocal8Bit().constData());
             std::fflush(stdout);
         });
-        TRemoteCopyFTP remote(ftpClient, &ftpStatus);
+        TRemoteCopyFTP ftp(ftpClient, &ftpStatus);
+        TRemoteCopyRclone cloud;
+        cloud.AskConfigPassword = [](const QString &) {
+            return ReadPasswordLine(QStringLiteral("Passwort der rclone-Konfiguration: "));
+        };
+        TRemoteCopyBySet remote(&ftp, &cloud);
         run.SetRemoteCopy(&remote);
         run.SetPriorityOnOwnThread(true); // no window here: the console program's thread does the run's work
         run.SetDriveTypes(&drives);

@@ -19,7 +19,7 @@ TWatchHost::TWatchHost(TCliContext &context, const TClock &clock, TStopSignals &
     , FRemote(FFtpClient, &FFtpStatus)
 {
     FRun.SetClock(&clock);
-    FRun.SetRemoteCopy(&FRemote);
+    FRun.SetRemoteCopy(&FRemoteBySet);
     FRun.SetDriveTypes(&context.DriveTypes());
     // The scheduler's own thread outlives every run; only the runs' worker threads take a set's priority, so a low
     // one does not stay with the runs of every later set.

@@ -2,7 +2,9 @@
 
 #include "app/cli/TConsoleRunView.h"
 #include "engine/TBackupRun.h"
+#include "engine/TRemoteCopyBySet.h"
 #include "engine/TRemoteCopyFTP.h"
+#include "engine/TRemoteCopyRclone.h"
 #include "ftp/TFTPClient.h"
 #include "ftp/TFTPStatusLines.h"
 #include "schedule/TArchiveEngineState.h"
@@ -61,6 +63,9 @@ private:
     TFTPClient FFtpClient;
     TFTPStatusLines FFtpStatus;
     TRemoteCopyFTP FRemote;
+    // Unattended: an encrypted rclone configuration needs RCLONE_CONFIG_PASS in the environment.
+    TRemoteCopyRclone FCloud;
+    TRemoteCopyBySet FRemoteBySet{&FRemote, &FCloud};
     bool FAutoBackup = true;
     bool FCancelSent = false;
     bool FShutdownNoted = false;

@@ -54,7 +54,7 @@ const std::vector<TArchiveInfo> &TArchiveCatalogue::Refresh()
     FContents.removeIf(local);
     FFiles.removeIf(local);
     ListLocal();
-    if (FRemote && FSet.UseFTP())
+    if (FRemote && (FSet.UseFTP() || FSet.UseCloud()))
         ListRemote();
     // Newest first by what the archives hold; the number decides between equal times (age is read from it).
     std::stable_sort(FArchives.begin(), FArchives.end(), [](const TArchiveInfo &a, const TArchiveInfo &b) {

@@ -93,6 +93,8 @@ TMainActions::TMainActions(QObject *o)
     ActionPassword =
         Make(o, {u"ActionPassword", u"Einstellungen", u"&Passwort ändern...", u"Passwort ändern", none, 256});
     ActionFTPProperties = Make(o, {u"ActionFTPProperties", u"Einstellungen", u"&FTP-Einstellungen...", u"", none, 260});
+    ActionCloudProperties =
+        Make(o, {u"ActionCloudProperties", u"Einstellungen", u"&Cloud-Einstellungen...", u"", none, 285});
     ActionFTPDownload = Make(o, {u"ActionFTPDownload", u"Backup", u"FTP-&Download...", u"", none, 259});
     ActionRestore = Make(o, {u"ActionRestore", u"Backup", u"&Wiederherstellen...",
                              u"Dateien aus den Archiven wiederherstellen", none, 270});

@@ -20,8 +20,8 @@ struct TMainActions
     QAction *ActionAddSourceDir, *ActionAddSourceFile, *ActionSetInterval, *ActionExecBackup, *ActionShowLog,
         *ActionToggleAutoBackup, *HelpContents1, *ActionWWWInfo, *ActionImportRegistry, *ActionNewBackupSet,
         *ActionSelectBackupSet, *ActionRenameBackupSet, *ActionDeleteBackupSet, *ActionWizard, *ActionPassword,
-        *ActionFTPProperties, *ActionFTPDownload, *ActionAutoBeenden, *ActionAutoShutdown, *ActionCancelBackup,
-        *ActionCopyBackupSet, *ActionBackupFilename, *ActionExclude, *ActionCommands, *ActionTest,
+        *ActionFTPProperties, *ActionCloudProperties, *ActionFTPDownload, *ActionAutoBeenden, *ActionAutoShutdown,
+        *ActionCancelBackup, *ActionCopyBackupSet, *ActionBackupFilename, *ActionExclude, *ActionCommands, *ActionTest,
         *ActionBackgroundBackup, *ActionPrioEchtzeit, *ActionPrioHoch, *ActionPrioNormal, *ActionPrioNiedrig,
         *ActionShowWindow, *ActionHidewindow, *ActionRestore, *ActionHealthOverview;
     QActionGroup *PriorityGroup;

@@ -42,6 +42,7 @@ TMainControls::TMainControls(QWidget *parent)
     ButtonDest = Named(new QPushButton(QStringLiteral("..."), this), u"ButtonDest", u"Zielverzeichnis auswählen");
     ButtonDest->setFixedWidth(ButtonDest->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 24);
     CheckBoxFTP = Box(this, u"CheckBoxFTP", u"&FTP", u"Auf FTP-Server sichern", 212);
+    CheckBoxCloud = Box(this, u"CheckBoxCloud", u"&Cloud", u"Mit rclone in die Cloud sichern", 285);
 
     auto *destRow = new QHBoxLayout;
     destRow->addWidget(LabelDestDir);
@@ -49,6 +50,7 @@ TMainControls::TMainControls(QWidget *parent)
     destRow->addWidget(ButtonDest);
     destRow->addSpacing(8);
     destRow->addWidget(CheckBoxFTP);
+    destRow->addWidget(CheckBoxCloud);
 
     // Options
     GroupBoxOptions = Named(new QGroupBox(QStringLiteral("Optionen"), this), u"GroupBoxOptions", nullptr, 204);

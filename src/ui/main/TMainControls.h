@@ -22,6 +22,7 @@ public:
     QLineEdit *EditDestDir;
     QPushButton *ButtonDest;
     QCheckBox *CheckBoxFTP;
+    QCheckBox *CheckBoxCloud;
 
     QGroupBox *GroupBoxOptions;
     QLabel *Label3;

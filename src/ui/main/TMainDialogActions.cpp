@@ -2,15 +2,19 @@
 
 #include "engine/TBackupLog.h"
 #include "engine/restore/TRemoteSeriesFTP.h"
+#include "engine/restore/TRemoteSeriesRclone.h"
 #include "ui/restore/TRestoreDlg.h"
 
 #include "engine/TBackupRun.h"
+#include "engine/TRemoteCopyBySet.h"
 #include "engine/TRemoteCopyFTP.h"
+#include "engine/TRemoteCopyRclone.h"
 #include "ftp/TFTPClient.h"
 #include "schedule/TSystem.h"
 #include "settings/TCustomBackupFile.h"
 #include "settings/TVersion1Import.h"
 #include "settings/TVersion1ImportView.h"
+#include "ui/cloud/TCloudDlg.h"
 #include "ui/common/TFileDialogs.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/dialogs/TAboutBox.h"
@@ -30,6 +34,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 
 namespace {
 
@@ -83,6 +89,17 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     FClient->ProcessMessages = [] { QCoreApplication::processEvents(); };
     FStatus = new TFTPStatusDlg(&form);
     FRemote = std::make_unique<TRemoteCopyFTP>(*FClient, FStatus);
+    FCloud = std::make_unique<TRemoteCopyRclone>();
+    FCloud->AskConfigPassword = [this](const QString &configFile) {
+        bool ok = false;
+        const QString password =
+            QInputDialog::getText(&FForm, QStringLiteral("rclone-Konfiguration"),
+                                  QStringLiteral("Die rclone-Konfiguration %1 ist verschlüsselt. Passwort:")
+                                      .arg(configFile.isEmpty() ? QStringLiteral("(Standard)") : configFile),
+                                  QLineEdit::Password, QString(), &ok);
+        return ok ? password : QString();
+    };
+    FRemoteBySet = std::make_unique<TRemoteCopyBySet>(FRemote.get(), FCloud.get());
 
     TMainActions &a = form.Actions();
     auto on = [this](QAction *action, void (TMainDialogActions::*handler)()) {
@@ -99,6 +116,7 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     on(a.ActionWWWInfo, &TMainDialogActions::ActionWWWInfoExecute);
     on(a.ActionImportRegistry, &TMainDialogActions::ActionImportRegistryExecute);
     on(a.ActionFTPProperties, &TMainDialogActions::ActionFTPPropertiesExecute);
+    on(a.ActionCloudProperties, &TMainDialogActions::ActionCloudPropertiesExecute);
     on(a.ActionFTPDownload, &TMainDialogActions::ActionFTPDownloadExecute);
     on(a.ActionRestore, &TMainDialogActions::ActionRestoreExecute);
     on(a.ActionWizard, &TMainDialogActions::ActionWizardExecute);
@@ -117,7 +135,7 @@ TMainDialogActions::~TMainDialogActions()
 
 void TMainDialogActions::AttachRun()
 {
-    FForm.Run().SetRemoteCopy(FRemote.get());
+    FForm.Run().SetRemoteCopy(FRemoteBySet.get());
 }
 
 void TMainDialogActions::DetachRun()
@@ -246,6 +264,24 @@ void TMainDialogActions::ActionFTPPropertiesExecute()
     FForm.UpdateControls();
 }
 
+void TMainDialogActions::ActionCloudPropertiesExecute()
+{
+    FForm.SetTimerEnabled(false);
+    struct TRestart
+    {
+        TMainForm &Form;
+        ~TRestart() { Form.SetTimerEnabled(Form.AutoBackup()); }
+    } restart{FForm};
+    if (TCloudDlg::ExecuteForSet(
+            &FForm, FForm.BackupFile(), *FCloud, [this](TCloudDlg &dialog) { return Exec(dialog); },
+            [this](int topic) {
+                if (FForm.Services().Help)
+                    FForm.Services().Help->ShowTopic(topic);
+            }))
+        FForm.LoadSet();
+    FForm.UpdateControls();
+}
+
 void TMainDialogActions::ActionFTPDownloadExecute()
 {
     const TTimerRest rest(FForm);
@@ -257,11 +293,14 @@ void TMainDialogActions::ActionFTPDownloadExecute()
 
 void TMainDialogActions::ActionRestoreExecute()
 {
-    if (!FRemoteSeries)
+    if (!FRemoteSeries) {
         FRemoteSeries = std::make_unique<TRemoteSeriesFTP>(*FClient);
+        FCloudSeries = std::make_unique<TRemoteSeriesRclone>(*FCloud);
+        FSeriesBySet = std::make_unique<TRemoteSeriesBySet>(*FRemoteSeries, *FCloudSeries, FForm.BackupFile());
+    }
     const QString setName = FForm.BackupFile().CurrentSet();
     TRestoreDlg::ExecuteForSet(
-        &FForm, FForm.BackupFile(), FRemoteSeries.get(), FForm.Prompts(), [this, setName](TRestoreDlg &dialog) {
+        &FForm, FForm.BackupFile(), FSeriesBySet.get(), FForm.Prompts(), [this, setName](TRestoreDlg &dialog) {
             dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
             if (FForm.Services().SettingsFolder) {
                 const QString folder = FForm.Services().SettingsFolder();

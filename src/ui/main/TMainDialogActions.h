@@ -15,7 +15,10 @@ class TFTPStatusDlg;
 class TMainForm;
 class TRemoteCopyFTP;
 class TRemoteSeriesFTP;
+class TRemoteSeries;
 class TRestoreDlg;
+class TRemoteCopyRclone;
+class TRemoteCopyBySet;
 
 // The main window's actions that open windows of their own: schedule, password, log viewer, about box, web
 // page, version-1 import, FTP settings and file manager, and the wizard. Kept apart from the window so that
@@ -41,6 +44,7 @@ public:
     void ActionWWWInfoExecute();
     void ActionImportRegistryExecute();
     void ActionFTPPropertiesExecute();
+    void ActionCloudPropertiesExecute();
     void ActionFTPDownloadExecute();
     void ActionRestoreExecute();
     void ActionWizardExecute();
@@ -76,4 +80,8 @@ private:
     TFTPStatusDlg *FStatus = nullptr;
     std::unique_ptr<TRemoteCopyFTP> FRemote;
     std::unique_ptr<TRemoteSeriesFTP> FRemoteSeries;
+    std::unique_ptr<TRemoteSeries> FCloudSeries;
+    std::unique_ptr<TRemoteSeries> FSeriesBySet;
+    std::unique_ptr<TRemoteCopyRclone> FCloud;
+    std::unique_ptr<TRemoteCopyBySet> FRemoteBySet;
 };

@@ -436,13 +436,14 @@ void TMainForm::EnableControls(bool enabled)
     for (QMenu *menu : FMenus->MainMenus())
         menu->menuAction()->setEnabled(enabled);
     for (QWidget *widget : std::initializer_list<QWidget *>{c.ButtonDest, c.ListView1, c.EditDestDir, c.SpinEdit1,
-                                                            c.GroupBoxOptions, c.CheckBoxFTP})
+                                                            c.GroupBoxOptions, c.CheckBoxFTP, c.CheckBoxCloud})
         widget->setEnabled(enabled);
     // The timer never runs inside a run, even when the run's last event enables the controls again.
     SetTimerEnabled(enabled && FAutoBackup && !FRunning);
-    for (QAction *action : {a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionSetInterval, a.ActionExecBackup,
-                            a.ActionToggleAutoBackup, a.ActionShowLog, a.ActionWizard, a.ActionPassword,
-                            a.ActionFTPProperties, a.ActionRestore, a.ActionExclude, a.ActionCommands})
+    for (QAction *action :
+         {a.ActionAddSourceDir, a.ActionAddSourceFile, a.ActionSetInterval, a.ActionExecBackup,
+          a.ActionToggleAutoBackup, a.ActionShowLog, a.ActionWizard, a.ActionPassword, a.ActionFTPProperties,
+          a.ActionRestore, a.ActionExclude, a.ActionCommands, a.ActionCloudProperties})
         action->setEnabled(enabled);
     UpdateTrayMenu();
 }

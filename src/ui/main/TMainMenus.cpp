@@ -57,6 +57,7 @@ void TMainMenus::BuildMenuBar(QMainWindow &window, const TMainActions &a, QObjec
     einstellungen->addAction(a.ActionExclude);
     einstellungen->addAction(a.ActionCommands);
     einstellungen->addAction(a.ActionFTPProperties);
+    einstellungen->addAction(a.ActionCloudProperties);
     einstellungen->addAction(a.ActionTest);
     einstellungen->addSeparator();
     einstellungen->addAction(a.TempVerzeichnis1);

@@ -44,6 +44,7 @@ void TMainSetEditor::Connect()
     connect(c.SpinEdit1, &QSpinBox::valueChanged, this, [this] { FHooks.Guard([this] { SpinEdit1Change(); }); });
     const std::pair<QCheckBox *, void (TMainSetEditor::*)()> boxes[] = {
         {c.CheckBoxFTP, &TMainSetEditor::CheckBoxFTPClick},
+        {c.CheckBoxCloud, &TMainSetEditor::CheckBoxCloudClick},
         {c.CheckBoxSubDirs, &TMainSetEditor::CheckBoxSubDirsClick},
         {c.CheckBoxBackupQuery, &TMainSetEditor::CheckBoxBackupQueryClick},
         {c.CheckBoxUseOldBackup, &TMainSetEditor::CheckBoxUseOldBackupClick},
@@ -138,7 +139,8 @@ void TMainSetEditor::LoadSet(TCustomBackupFile &r)
         a.AlleBenutzer1->setChecked(true);
     c.SpinEdit1->setValue(r.MaxCount());
     SetChecked(c.CheckBoxSubDirs, r.SubDirs());
-    SetChecked(c.CheckBoxFTP, r.UseFTP());
+    SetChecked(c.CheckBoxFTP, r.UseFTP() && !r.UseCloud());
+    SetChecked(c.CheckBoxCloud, r.UseCloud());
 }
 
 void TMainSetEditor::UpdateControls(TCustomBackupFile &r)
@@ -163,7 +165,7 @@ void TMainSetEditor::UpdateControls(TCustomBackupFile &r)
     SetChecked(c.CheckBoxUseOldBackup, r.UseOldBackup());
 
     c.SpinEdit1->setEnabled(!c.CheckBoxSpan->isChecked());
-    const bool ftp = c.CheckBoxFTP->isChecked();
+    const bool ftp = c.CheckBoxFTP->isChecked() || c.CheckBoxCloud->isChecked();
     c.LabelDestDir->setEnabled(!ftp);
     c.EditDestDir->setEnabled(!ftp && c.GroupBoxOptions->isEnabled());
     c.ButtonDest->setEnabled(!ftp && c.GroupBoxOptions->isEnabled());
@@ -201,7 +203,24 @@ void TMainSetEditor::EditDestDirChange()
 
 void TMainSetEditor::CheckBoxFTPClick()
 {
-    BackupFile().SetUseFTP(FControls.CheckBoxFTP->isChecked());
+    const bool on = FControls.CheckBoxFTP->isChecked();
+    BackupFile().SetUseFTP(on);
+    // A set copies to one server only.
+    if (on) {
+        BackupFile().SetUseCloud(false);
+        SetChecked(FControls.CheckBoxCloud, false);
+    }
+    FHooks.UpdateControls();
+}
+
+void TMainSetEditor::CheckBoxCloudClick()
+{
+    const bool on = FControls.CheckBoxCloud->isChecked();
+    BackupFile().SetUseCloud(on);
+    if (on) {
+        BackupFile().SetUseFTP(false);
+        SetChecked(FControls.CheckBoxFTP, false);
+    }
     FHooks.UpdateControls();
 }
 

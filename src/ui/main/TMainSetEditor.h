@@ -51,6 +51,7 @@ public:
     void ButtonDestClick();
     void EditDestDirChange();
     void CheckBoxFTPClick();
+    void CheckBoxCloudClick();
     void SpinEdit1Change();
     void CheckBoxSubDirsClick();
     void CheckBoxBackupQueryClick();

@@ -1,5 +1,6 @@
 #include "ui/wizard/TWizardForm1.h"
 
+#include "engine/TRemoteCopyRclone.h"
 #include "ftp/FTPSettings.h"
 #include "ftp/TFTPClient.h"
 #include "platform/EQuarvoError.h"
@@ -8,6 +9,7 @@
 #include "platform/TUserPrompts.h"
 #include "schedule/IntervalModel.h"
 #include "settings/TCustomBackupFile.h"
+#include "ui/cloud/TCloudDlg.h"
 #include "ui/common/TListViewExt.h"
 #include "ui/common/TListViewStrings.h"
 #include "ui/common/TSpinEdit.h"
@@ -85,6 +87,7 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     , FServices(services)
     , FInterval(DefaultInterval())
     , FIdFTPWizard(std::make_unique<TFTPClient>())
+    , FRclone(std::make_unique<TRemoteCopyRclone>())
 {
     setWindowTitle(QStringLiteral("Backupassistent"));
     OnHelp = services.Help;
@@ -105,6 +108,9 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     CheckBoxFTP = new QCheckBox(QStringLiteral("F&TP"));
     CheckBoxFTP->setToolTip(QStringLiteral("Auf FTP-Server sichern"));
     ButtonFTPProp = new QPushButton(QStringLiteral("FTP-&Einstellungen..."));
+    CheckBoxCloud = new QCheckBox(QStringLiteral("&Cloud"));
+    CheckBoxCloud->setToolTip(QStringLiteral("Mit rclone in die Cloud sichern"));
+    ButtonCloudProp = new QPushButton(QStringLiteral("Cloud-Einstell&ungen..."));
     EditDestDir = new QLineEdit;
     EditDestDir->setToolTip(QStringLiteral("Verzeichnis der Sicherungsdateien"));
     LabelDestDir = new QLabel(QStringLiteral("Ziel&verzeichnis"));
@@ -123,6 +129,9 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
         auto *ftpRow = new QHBoxLayout;
         ftpRow->addWidget(CheckBoxFTP);
         ftpRow->addWidget(ButtonFTPProp);
+        ftpRow->addSpacing(12);
+        ftpRow->addWidget(CheckBoxCloud);
+        ftpRow->addWidget(ButtonCloudProp);
         ftpRow->addStretch(1);
         grid->addLayout(ftpRow, 0, 0, 1, 2);
         grid->addWidget(LabelDestDir, 1, 0, 1, 2);
@@ -308,7 +317,18 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
 
     connect(EditDestDir, &QLineEdit::textChanged, this, &TWizardForm1::EditDestDirChange);
     connect(ButtonDestDir, &QToolButton::clicked, this, &TWizardForm1::ButtonDestDirClick);
-    connect(CheckBoxFTP, &QCheckBox::clicked, this, &TWizardForm1::UpdateState);
+    // A set copies to one server only.
+    connect(CheckBoxFTP, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            CheckBoxCloud->setChecked(false);
+        UpdateState();
+    });
+    connect(CheckBoxCloud, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            CheckBoxFTP->setChecked(false);
+        UpdateState();
+    });
+    connect(ButtonCloudProp, &QPushButton::clicked, this, &TWizardForm1::ButtonCloudPropClick);
     connect(ButtonFTPProp, &QPushButton::clicked, this, &TWizardForm1::ButtonFTPPropClick);
     connect(ButtonInterval, &QPushButton::clicked, this, &TWizardForm1::ButtonIntervalClick);
     connect(ButtonExclude, &QPushButton::clicked, this, &TWizardForm1::ButtonExcludeClick);
@@ -373,7 +393,10 @@ void TWizardForm1::LoadFromSet(const TCustomBackupFile &set)
     FSourceList->Assign(set.SourceList());
     FExclude = set.Exclude();
     FramePassword->SetPassword(set.Password());
-    CheckBoxFTP->setChecked(set.UseFTP());
+    CheckBoxFTP->setChecked(set.UseFTP() && !set.UseCloud());
+    CheckBoxCloud->setChecked(set.UseCloud());
+    FCloudRemote = set.CloudRemote();
+    FCloudConfig = set.CloudConfig();
     ApplyFTPSettings(set, *FIdFTPWizard);
     FFTPDirectory = set.FTPDirectory();
     UpdateState();
@@ -396,6 +419,9 @@ void TWizardForm1::WriteToSet(TCustomBackupFile &set) const
     set.SetUseFTP(CheckBoxFTP->isChecked());
     StoreFTPSettings(*FIdFTPWizard, set);
     set.SetFTPDirectory(FFTPDirectory);
+    set.SetUseCloud(CheckBoxCloud->isChecked());
+    set.SetCloudRemote(FCloudRemote);
+    set.SetCloudConfig(FCloudConfig);
 }
 
 bool TWizardForm1::IsValidDestination(const QString &path) const
@@ -497,6 +523,22 @@ void TWizardForm1::ButtonExcludeClick()
     UpdateState();
 }
 
+void TWizardForm1::ButtonCloudPropClick()
+{
+    {
+        TCloudDlg dialog(this, *FRclone);
+        dialog.OnHelp = FServices.Help;
+        dialog.Load(FCloudConfig, FCloudRemote);
+        if (ExecChild(dialog) == QDialog::Accepted) {
+            FCloudConfig = dialog.ConfigFile();
+            FCloudRemote = dialog.RemotePath();
+            CheckBoxCloud->setChecked(true);
+            CheckBoxFTP->setChecked(false);
+        }
+    }
+    UpdateState();
+}
+
 void TWizardForm1::ButtonIntervalClick()
 {
     {
@@ -538,7 +580,8 @@ void TWizardForm1::UpdateState()
     const int page = PageControl->currentIndex();
     const QString dest = EditDestDir->text();
     const bool destValid = !dest.isEmpty() && IsValidDestination(dest);
-    const bool ftp = CheckBoxFTP->isChecked();
+    const bool cloud = CheckBoxCloud->isChecked();
+    const bool ftp = CheckBoxFTP->isChecked() || cloud;
     bool next = false;
     switch (page) {
     case PageFirst:
@@ -546,7 +589,7 @@ void TWizardForm1::UpdateState()
         next = true;
         break;
     case PageDestDir:
-        next = destValid || (ftp && !FIdFTPWizard->Host().isEmpty());
+        next = destValid || (cloud ? !FCloudRemote.isEmpty() : ftp && !FIdFTPWizard->Host().isEmpty());
         break;
     case PageSrcFiles:
         next = FSourceList->Count() > 0;
@@ -561,7 +604,9 @@ void TWizardForm1::UpdateState()
         next = false;
     }
     ActionNext->setEnabled(next);
-    ButtonFinish->setEnabled(destValid && intervalValid && PasswordsMatch());
+    // A cloud set needs no destination directory: its archive is built in the temporary one.
+    const bool cloudValid = cloud && !FCloudRemote.isEmpty();
+    ButtonFinish->setEnabled((destValid || cloudValid) && intervalValid && PasswordsMatch());
 
     const bool selected = !ListView1->selectedItems().isEmpty();
     ActionChange->setEnabled(selected);
@@ -573,7 +618,9 @@ void TWizardForm1::UpdateState()
 
     // The summary, rebuilt from scratch.
     QStringList lines;
-    if (ftp)
+    if (cloud)
+        lines << QStringLiteral("Cloud-Sicherung nach \"%1\"").arg(FCloudRemote);
+    else if (ftp)
         lines << QStringLiteral("FTP-Sicherung in Verzeichnis \"%1\" auf \"%2\"")
                      .arg(FFTPDirectory, FIdFTPWizard->Host());
     else

@@ -15,6 +15,7 @@ class TClock;
 class TCustomBackupFile;
 class TDriveTypes;
 class TFTPClient;
+class TRemoteCopyRclone;
 class TFTPStatusDlg;
 class TFTPStatusView;
 class TFramePassword;
@@ -76,6 +77,7 @@ public:
     void EditDestDirChange();
     void ButtonDestDirClick();
     void ButtonFTPPropClick();
+    void ButtonCloudPropClick();
     void ButtonIntervalClick();
     void ButtonExcludeClick();
     QStringList Exclude() const { return FExclude; }
@@ -95,6 +97,8 @@ public:
     // Controls, named as on the form.
     QCheckBox *CheckBoxFTP;
     QPushButton *ButtonFTPProp;
+    QCheckBox *CheckBoxCloud;
+    QPushButton *ButtonCloudProp;
     QLabel *LabelDestDir;
     QLineEdit *EditDestDir;
     QToolButton *ButtonDestDir;
@@ -136,6 +140,9 @@ private:
     std::unique_ptr<TFTPStatusDlg> FOwnStatus;
     QString FFTPDirectory;
     QStringList FExclude;
+    std::unique_ptr<TRemoteCopyRclone> FRclone;
+    QString FCloudRemote;
+    QString FCloudConfig;
     TListViewStrings *FSourceList = nullptr;
     TSourceListEditor *FSourceEditor = nullptr;
     bool FUpdating = false;
