@@ -206,6 +206,7 @@ QString TRemoteCopyRclone::Upload(TCustomBackupFile &set, TRunView &view, const 
     view.SetStatusText(QStringLiteral("Cloud-Übertragung erfolgreich"));
     view.SetProgressPosition(0);
     QFile::remove(workingFile);
+    return RemotePath(folder, remoteName);
 }
 
 void TRemoteCopyRclone::Transfer(const QString &workingFile, const QString &folder, const QString &remoteName,
@@ -246,5 +247,4 @@ void TRemoteCopyRclone::Transfer(const QString &workingFile, const QString &fold
     }
     RunOrThrow({QStringLiteral("moveto"), RemotePath(folder, partName), RemotePath(folder, remoteName)},
                QStringLiteral("%1 nicht in %2 umbenennen").arg(partName, remoteName));
-    return RemotePath(folder, remoteName);
 }
