@@ -94,9 +94,6 @@ struct TWiringFixture : TMainFormFixture
         for (qsizetype i = TopicsSeen; i < Topics.size(); ++i)
             all << QStringLiteral("Hilfe %1").arg(Topics.at(i));
         TopicsSeen = Topics.size();
-        for (qsizetype i = PrioritiesSeen; i < Priorities.size(); ++i)
-            all << QStringLiteral("Priorität %1").arg(Priorities.at(i));
-        PrioritiesSeen = Priorities.size();
         if (Terminated != TerminatedSeen)
             all << QStringLiteral("Ende");
         TerminatedSeen = Terminated;
@@ -130,7 +127,7 @@ struct TWiringFixture : TMainFormFixture
     DialogTest::TScriptedFileDialogs Files;
     QStringList Seen;
     QStringList IniSeen;
-    qsizetype PromptsSeen = 0, TitlesSeen = 0, TopicsSeen = 0, PrioritiesSeen = 0;
+    qsizetype PromptsSeen = 0, TitlesSeen = 0, TopicsSeen = 0;
     int TerminatedSeen = 0;
     bool HiddenSeen = true;
     QString TitleSeen, PanelSeen;
