@@ -2,6 +2,7 @@
 
 #include "engine/zip/TZipDirectTest.h"
 #include "engine/zip/TZipDirectory.h"
+#include "engine/zip/ZipBytes.h"
 #include "platform/EQuarvoError.h"
 
 #include <QFile>
@@ -12,15 +13,7 @@
 
 namespace {
 
-quint16 U16(const char *p)
-{
-    return static_cast<quint16>(static_cast<quint8>(p[0]) | (static_cast<quint8>(p[1]) << 8));
-}
-
-quint32 U32(const char *p)
-{
-    return static_cast<quint32>(U16(p)) | (static_cast<quint32>(U16(p + 2)) << 16);
-}
+using namespace ZipBytes;
 
 QString OriginalPath(const QString &name)
 {

@@ -1,6 +1,7 @@
 #include "engine/restore/TSpannedArchive.h"
 
 #include "engine/zip/TZipSplitWriter.h"
+#include "engine/zip/ZipBytes.h"
 #include "platform/EQuarvoError.h"
 
 #include <QFile>
@@ -17,27 +18,7 @@ constexpr quint32 SplitSignature = 0x08074b50;
 constexpr int EndSize = 22;
 constexpr int RecordSize = 46;
 
-quint16 U16(const char *p)
-{
-    return static_cast<quint16>(static_cast<quint8>(p[0]) | (static_cast<quint8>(p[1]) << 8));
-}
-
-quint32 U32(const char *p)
-{
-    return static_cast<quint32>(U16(p)) | (static_cast<quint32>(U16(p + 2)) << 16);
-}
-
-void Put16(char *p, quint16 v)
-{
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
-}
-
-void Put32(char *p, quint32 v)
-{
-    Put16(p, static_cast<quint16>(v & 0xFFFF));
-    Put16(p + 2, static_cast<quint16>(v >> 16));
-}
+using namespace ZipBytes;
 
 // The end record of the last volume (its 22 bytes), or empty.
 QByteArray EndRecord(const QString &path)

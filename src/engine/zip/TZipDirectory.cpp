@@ -1,5 +1,7 @@
 #include "engine/zip/TZipDirectory.h"
 
+#include "engine/zip/ZipBytes.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -15,15 +17,7 @@ constexpr quint32 Zip64LocatorSignature = 0x07064b50;
 constexpr int EndSize = 22;
 constexpr int RecordSize = 46;
 
-quint16 U16(const char *p)
-{
-    return static_cast<quint16>(static_cast<quint8>(p[0]) | (static_cast<quint8>(p[1]) << 8));
-}
-
-quint32 U32(const char *p)
-{
-    return static_cast<quint32>(U16(p)) | (static_cast<quint32>(U16(p + 2)) << 16);
-}
+using namespace ZipBytes;
 
 } // namespace
 
