@@ -3,6 +3,7 @@
 #include "ftp/TFTPListParser.h"
 #include "ftp/TOneTimePassword.h"
 #include "platform/EQuarvoError.h"
+#include "platform/Windows1252.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -59,11 +61,18 @@ bool Contains(std::initializer_list<int> codes, int code)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-QString Decode(const QByteArray &bytes)
+// How names travel in commands, replies and listings. Until the server has been asked (greeting and login),
+// commands go out as UTF-8 and replies are read as UTF-8 where they are valid UTF-8.
+enum class TNameEncoding { Undecided, Utf8, Windows1252 };
+
+QString Decode(const QByteArray &bytes, TNameEncoding encoding)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar::ReplacementCharacter))
-        text = QString::fromLatin1(bytes); // servers that do not speak UTF-8
+    if (encoding == TNameEncoding::Windows1252)
+        return Windows1252::Decode(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = Windows1252::Decode(bytes); // a server that announced UTF8 and still sent a stray name of old
     return text;
 }
 
@@ -100,6 +109,7 @@ struct TFTPClient::Private
     bool AbortRequested = false;
     bool LastAborted = false;
     int AborPending = 0; // ABOR commands whose reply has not been read yet
+    TNameEncoding Encoding = TNameEncoding::Undecided;
 
     QStringList ReplyLines;
     int ReplyCode = 0;
@@ -203,7 +213,7 @@ struct TFTPClient::Private
                 QByteArray line = Control->readLine();
                 while (line.endsWith('\n') || line.endsWith('\r'))
                     line.chop(1);
-                return Decode(line);
+                return Decode(line, Encoding);
             }
             if (Control->state() != QAbstractSocket::ConnectedState)
                 ControlLost();
@@ -270,11 +280,27 @@ struct TFTPClient::Private
         }
     }
 
+    // A name the server's code page cannot hold is refused before anything is sent: a "?" in its place could
+    // name another file.
+    QByteArray CommandBytes(const QString &command) const
+    {
+        if (Encoding != TNameEncoding::Windows1252)
+            return command.toUtf8();
+        const qsizetype bad = Windows1252::FirstUnencodable(command);
+        if (bad >= 0) {
+            const QString name = command.mid(command.indexOf(QLatin1Char(' ')) + 1);
+            throw EQuarvoError(QStringLiteral("Der Name %1 enthält das Zeichen %2, das der FTP-Server nicht "
+                                              "darstellen kann (er verwendet Windows-1252 statt UTF-8).")
+                                   .arg(name, command.mid(bad, command.at(bad).isHighSurrogate() ? 2 : 1)));
+        }
+        return Windows1252::Encode(command);
+    }
+
     void WriteLine(const QString &command)
     {
         Trace(QStringLiteral("> ") +
               (command.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ***") : command));
-        Control->write(command.toUtf8() + "\r\n");
+        Control->write(CommandBytes(command) + "\r\n");
         Flush(*Control);
     }
 
@@ -360,6 +386,21 @@ struct TFTPClient::Private
         default:
             throw EQuarvoError(QStringLiteral("Command not supported."));
         }
+    }
+
+    // After the login FEAT tells whether the server takes names in UTF-8 (it announces UTF8). OPTS UTF8 ON
+    // switches that on where it is not on already; servers that always speak UTF-8 refuse it (pyftpdlib answers
+    // 501), so its answer changes nothing. A server without UTF8, or one that does not know FEAT, gets and sends
+    // its names in Windows-1252, the code page of the systems such servers were set up for.
+    void ChooseEncoding()
+    {
+        const int code = Command(QStringLiteral("FEAT"), {});
+        const bool utf8 = code / 100 == 2 && std::any_of(ReplyLines.begin(), ReplyLines.end(), [](const QString &line) {
+                              return line.trimmed().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+                          });
+        if (utf8)
+            Command(QStringLiteral("OPTS UTF8 ON"), {});
+        Encoding = utf8 ? TNameEncoding::Utf8 : TNameEncoding::Windows1252;
     }
 
     QHostAddress Resolve(const QString &host)
@@ -556,6 +597,7 @@ struct TFTPClient::Private
     void Transfer(const QString &command, TWorkMode mode, TDataSink sink, qint64 expected, bool upload)
     {
         RequireConnected();
+        CommandBytes(command); // a name the server cannot take fails before any data connection
         AbortRequested = false;
         LastAborted = false;
         Status(ftpTransfer, QStringLiteral("Starting FTP transfer"));
@@ -728,6 +770,7 @@ void TFTPClient::Connect()
     d->ReplyLines.clear();
     d->ReplyCode = 0;
     d->AborPending = 0;
+    d->Encoding = TNameEncoding::Undecided;
     d->Status(hsResolving, QStringLiteral("Resolving hostname %1.").arg(host));
     const QHostAddress address = d->Resolve(host);
     d->Status(hsConnecting, QStringLiteral("Connecting to %1.").arg(address.toString()));
@@ -741,6 +784,7 @@ void TFTPClient::Connect()
         if (d->ReadReply() != 220)
             throw EQuarvoError(d->ReplyLines.join(QLatin1Char('\n')));
         d->Login();
+        d->ChooseEncoding();
         d->Command(d->Type == ftASCII ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"), {200});
     } catch (...) {
         d->CloseConnection();
@@ -809,7 +853,7 @@ void TFTPClient::ListDirectory(QStringList &lines)
     if (switched)
         d->Command(QStringLiteral("TYPE I"), {200});
     lines.clear();
-    const QStringList raw = Decode(text).split(QLatin1Char('\n'));
+    const QStringList raw = Decode(text, d->Encoding).split(QLatin1Char('\n'));
     for (QString line : raw) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -857,6 +901,7 @@ void TFTPClient::DeleteRemoteFile(const QString &name)
 void TFTPClient::RenameRemoteFile(const QString &oldName, const QString &newName)
 {
     d->RefuseNested();
+    d->CommandBytes(QStringLiteral("RNTO ") + newName); // not half a rename for a name the server cannot take
     d->Command(QStringLiteral("RNFR ") + oldName, {350});
     d->Command(QStringLiteral("RNTO ") + newName, {250});
 }

@@ -254,25 +254,26 @@ TEST_F(RemoteCopyFTP, IncompleteUploadNeverEntersTheSeries)
     const auto step = [](const QString &command, const QString &reply) {
         return QJsonObject{{QStringLiteral("expect"), command}, {QStringLiteral("reply"), reply}};
     };
-    QJsonArray steps{QJsonObject{{QStringLiteral("send"), QStringLiteral("220 ready")}},
-                     step(QStringLiteral("USER backup"), QStringLiteral("331 pw")),
-                     step(QStringLiteral("PASS geheim"), QStringLiteral("230 ok")),
-                     step(QStringLiteral("TYPE I"), QStringLiteral("200 ok")),
-                     step(QStringLiteral("RNFR B9999.zip"), QStringLiteral("550 No such file")),
-                     step(QStringLiteral("RNFR B9999.zip#"), QStringLiteral("550 No such file")),
-                     step(QStringLiteral("RNFR B0000.zip"), QStringLiteral("550 No such file")),
-                     step(QStringLiteral("RNFR B0000.zip#"), QStringLiteral("550 No such file")),
-                     step(QStringLiteral("RNFR B0000.zip"), QStringLiteral("550 No such file")),
-                     step(QStringLiteral("RNFR B0000.zip#"), QStringLiteral("550 No such file")),
-                     QJsonObject{{QStringLiteral("expect"), QStringLiteral("PASV")},
-                                 {QStringLiteral("pasv"), QStringLiteral("paren")}},
-                     QJsonObject{{QStringLiteral("expect"), QStringLiteral("STOR B0000.zip.part")},
-                                 {QStringLiteral("reply"), QStringLiteral("150 go")},
-                                 {QStringLiteral("upload"), true},
-                                 {QStringLiteral("then"), QStringLiteral("226 stored")}},
-                     step(QStringLiteral("SIZE B0000.zip.part"), QStringLiteral("213 3")),
-                     step(QStringLiteral("DELE B0000.zip.part"), QStringLiteral("250 deleted"))};
-    QuarvoTest::ScriptedFtpServer peer(steps);
+    const QJsonArray steps{step(QStringLiteral("TYPE I"), QStringLiteral("200 ok")),
+                           step(QStringLiteral("RNFR B9999.zip"), QStringLiteral("550 No such file")),
+                           step(QStringLiteral("RNFR B9999.zip#"), QStringLiteral("550 No such file")),
+                           step(QStringLiteral("RNFR B0000.zip"), QStringLiteral("550 No such file")),
+                           step(QStringLiteral("RNFR B0000.zip#"), QStringLiteral("550 No such file")),
+                           step(QStringLiteral("RNFR B0000.zip"), QStringLiteral("550 No such file")),
+                           step(QStringLiteral("RNFR B0000.zip#"), QStringLiteral("550 No such file")),
+                           QJsonObject{{QStringLiteral("expect"), QStringLiteral("PASV")},
+                                       {QStringLiteral("pasv"), QStringLiteral("paren")}},
+                           QJsonObject{{QStringLiteral("expect"), QStringLiteral("STOR B0000.zip.part")},
+                                       {QStringLiteral("reply"), QStringLiteral("150 go")},
+                                       {QStringLiteral("upload"), true},
+                                       {QStringLiteral("then"), QStringLiteral("226 stored")}},
+                           step(QStringLiteral("SIZE B0000.zip.part"), QStringLiteral("213 3")),
+                           step(QStringLiteral("DELE B0000.zip.part"), QStringLiteral("250 deleted"))};
+    QuarvoTest::ScriptedFtpServer peer(
+        QuarvoTest::Session({QJsonObject{{QStringLiteral("send"), QStringLiteral("220 ready")}},
+                             step(QStringLiteral("USER backup"), QStringLiteral("331 pw")),
+                             step(QStringLiteral("PASS geheim"), QStringLiteral("230 ok"))},
+                            steps));
     ASSERT_NE(peer.Port(), 0);
     Bind({QStringLiteral("FTPPort=%1").arg(peer.Port())});
     Record.SetFTPPort(peer.Port());
@@ -284,7 +285,7 @@ TEST_F(RemoteCopyFTP, IncompleteUploadNeverEntersTheSeries)
         EXPECT_EQ(e.Message(), QStringLiteral("Die Datei B0000.zip wurde unvollständig übertragen (3 von 10 Bytes)."));
     }
     EXPECT_FALSE(Client.IsConnected());
-    EXPECT_EQ(peer.Received().mid(3),
+    EXPECT_EQ(peer.Received().mid(5), // after USER, PASS, FEAT, OPTS UTF8 ON, TYPE I
               (QStringList{QStringLiteral("RNFR B9999.zip"), QStringLiteral("RNFR B9999.zip#"),
                            QStringLiteral("RNFR B0000.zip"), QStringLiteral("RNFR B0000.zip#"),
                            QStringLiteral("RNFR B0000.zip"), QStringLiteral("RNFR B0000.zip#"), QStringLiteral("PASV"),

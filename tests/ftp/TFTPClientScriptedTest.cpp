@@ -46,18 +46,36 @@ QString ReplyTo(const QString &command)
     return QStringLiteral("200 OK");
 }
 
-QJsonArray LoginScript(const QStringList &commands)
+// What the client asks once logged in (the peer announces UTF8), ending with the transfer type.
+QStringList AfterLogin(const QString &type = QStringLiteral("TYPE I"))
+{
+    return {QStringLiteral("FEAT"), QStringLiteral("OPTS UTF8 ON"), type};
+}
+
+QJsonArray AfterLoginSteps(const QString &type = QStringLiteral("TYPE I"))
+{
+    QJsonArray steps = QuarvoTest::FeatureSteps();
+    steps << Expect(type, ReplyTo(type));
+    return steps;
+}
+
+QJsonArray LoginScript(const QStringList &login, const QString &type = QStringLiteral("TYPE I"))
 {
     QJsonArray steps{Send(QStringLiteral("220 Scripted peer ready"))};
-    for (const QString &command : commands)
+    for (const QString &command : login)
         steps << Expect(command, ReplyTo(command));
+    for (const QJsonValue &step : AfterLoginSteps(type))
+        steps << step;
     return steps;
 }
 
 QJsonArray StandardLogin()
 {
-    return LoginScript({QStringLiteral("USER bob"), QStringLiteral("PASS pw"), QStringLiteral("TYPE I")});
+    return LoginScript({QStringLiteral("USER bob"), QStringLiteral("PASS pw")});
 }
+
+// The commands of StandardLogin().
+constexpr qsizetype StandardLoginLength = 5;
 
 void Configure(TFTPClient &client, int port)
 {
@@ -87,7 +105,7 @@ struct LoginCase
     const char *FirewallUser;
     const char *FirewallPassword;
     int ServerPort;       // the server's port as told to the firewall
-    const char *Commands; // separated by "|"
+    const char *Commands; // of the login, separated by "|"
 };
 
 class LoginSequence : public ::testing::TestWithParam<int>
@@ -97,17 +115,17 @@ class LoginSequence : public ::testing::TestWithParam<int>
 std::vector<LoginCase> LoginCases()
 {
     return {
-        {"UserSite", fpcmUserSite, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|USER bob@ftp.example.org|PASS pw|TYPE I"},
+        {"UserSite", fpcmUserSite, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|USER bob@ftp.example.org|PASS pw"},
         {"UserSiteOtherPort", fpcmUserSite, true, "fw", "fwpw", 2121,
-         "USER fw|PASS fwpw|USER bob@ftp.example.org:2121|PASS pw|TYPE I"},
-        {"Site", fpcmSite, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|SITE ftp.example.org|USER bob|PASS pw|TYPE I"},
-        {"SiteNoFirewallUser", fpcmSite, true, "", "", 21, "SITE ftp.example.org|USER bob|PASS pw|TYPE I"},
-        {"Open", fpcmOpen, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|OPEN ftp.example.org|USER bob|PASS pw|TYPE I"},
-        {"OpenNoFirewallUser", fpcmOpen, true, "", "", 21, "OPEN ftp.example.org|USER bob|PASS pw|TYPE I"},
-        {"UserPass", fpcmUserPass, true, "fw", "fwpw", 21, "USER bob@fw@ftp.example.org|PASS pw@fwpw|TYPE I"},
-        {"UserPassNoFirewallPassword", fpcmUserPass, true, "fw", "", 21, "USER bob@fw@ftp.example.org|PASS pw|TYPE I"},
-        {"Transparent", fpcmTransparent, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|USER bob|PASS pw|TYPE I"},
-        {"TransparentNoFirewallUser", fpcmTransparent, true, "", "", 21, "USER bob|PASS pw|TYPE I"},
+         "USER fw|PASS fwpw|USER bob@ftp.example.org:2121|PASS pw"},
+        {"Site", fpcmSite, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|SITE ftp.example.org|USER bob|PASS pw"},
+        {"SiteNoFirewallUser", fpcmSite, true, "", "", 21, "SITE ftp.example.org|USER bob|PASS pw"},
+        {"Open", fpcmOpen, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|OPEN ftp.example.org|USER bob|PASS pw"},
+        {"OpenNoFirewallUser", fpcmOpen, true, "", "", 21, "OPEN ftp.example.org|USER bob|PASS pw"},
+        {"UserPass", fpcmUserPass, true, "fw", "fwpw", 21, "USER bob@fw@ftp.example.org|PASS pw@fwpw"},
+        {"UserPassNoFirewallPassword", fpcmUserPass, true, "fw", "", 21, "USER bob@fw@ftp.example.org|PASS pw"},
+        {"Transparent", fpcmTransparent, true, "fw", "fwpw", 21, "USER fw|PASS fwpw|USER bob|PASS pw"},
+        {"TransparentNoFirewallUser", fpcmTransparent, true, "", "", 21, "USER bob|PASS pw"},
     };
 }
 
@@ -115,8 +133,8 @@ TEST_P(LoginSequence, SendsTheKindsCommands)
 {
     const LoginCase c = LoginCases().at(size_t(GetParam()));
     SCOPED_TRACE(c.Name);
-    const QStringList commands = QString::fromLatin1(c.Commands).split(QLatin1Char('|'));
-    ScriptedFtpServer peer(LoginScript(commands));
+    const QStringList login = QString::fromLatin1(c.Commands).split(QLatin1Char('|'));
+    ScriptedFtpServer peer(LoginScript(login));
     ASSERT_NE(peer.Port(), 0);
     const int port = peer.Port();
     TFTPClient client;
@@ -133,7 +151,7 @@ TEST_P(LoginSequence, SendsTheKindsCommands)
     client.Connect();
     EXPECT_TRUE(client.IsConnected());
     client.Disconnect();
-    EXPECT_EQ(peer.Received(), commands);
+    EXPECT_EQ(peer.Received(), login + AfterLogin());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LoginSequence, ::testing::Range(0, int(LoginCases().size())));
@@ -142,30 +160,35 @@ TEST(TFTPClientScripted, DirectConnectionKeepsLoginKind)
 {
     // A firewall kind without firewall host: the peer is the server itself and hears user@host:port.
     // The peer answers every USER with 331, so the exact text is checked from what it recorded.
-    ScriptedFtpServer peer(QJsonArray{Send(QStringLiteral("220 ready")),
-                                      Expect(QStringLiteral("USER"), QStringLiteral("331 Password required")),
-                                      Expect(QStringLiteral("PASS pw"), QStringLiteral("230 Logged in")),
-                                      Expect(QStringLiteral("TYPE I"), QStringLiteral("200 Type set"))});
+    QJsonArray steps{Send(QStringLiteral("220 ready")),
+                     Expect(QStringLiteral("USER"), QStringLiteral("331 Password required")),
+                     Expect(QStringLiteral("PASS pw"), QStringLiteral("230 Logged in"))};
+    for (const QJsonValue &step : AfterLoginSteps())
+        steps << step;
+    ScriptedFtpServer peer(steps);
     ASSERT_NE(peer.Port(), 0);
     TFTPClient client;
     Configure(client, peer.Port());
     client.ProxySettings().ProxyType = fpcmUserSite;
     client.Connect();
     client.Disconnect();
-    EXPECT_EQ(peer.Received(), (QStringList{QStringLiteral("USER bob@127.0.0.1:%1").arg(peer.Port()),
-                                            QStringLiteral("PASS pw"), QStringLiteral("TYPE I")}));
+    EXPECT_EQ(peer.Received(),
+              QStringList({QStringLiteral("USER bob@127.0.0.1:%1").arg(peer.Port()), QStringLiteral("PASS pw")}) +
+                  AfterLogin());
 }
 
 TEST(TFTPClientScripted, UserAcceptedWithoutPassword)
 {
     for (const QString &reply : {QStringLiteral("230 Welcome"), QStringLiteral("232 Welcome, security ok")}) {
-        ScriptedFtpServer peer(QJsonArray{Send(QStringLiteral("220 ready")), Expect(QStringLiteral("USER bob"), reply),
-                                          Expect(QStringLiteral("TYPE I"), QStringLiteral("200 Type set"))});
+        QJsonArray steps{Send(QStringLiteral("220 ready")), Expect(QStringLiteral("USER bob"), reply)};
+        for (const QJsonValue &step : AfterLoginSteps())
+            steps << step;
+        ScriptedFtpServer peer(steps);
         TFTPClient client;
         Configure(client, peer.Port());
         client.Connect();
         client.Disconnect();
-        EXPECT_EQ(peer.Received(), (QStringList{QStringLiteral("USER bob"), QStringLiteral("TYPE I")}));
+        EXPECT_EQ(peer.Received(), QStringList{QStringLiteral("USER bob")} + AfterLogin());
     }
 }
 
@@ -191,11 +214,13 @@ TEST(TFTPClientScripted, UnsupportedFirewallKindsFailAndDisconnect)
 
 TEST(TFTPClientScripted, OneTimePasswordChallenge)
 {
-    ScriptedFtpServer peer(QJsonArray{
+    QJsonArray steps{
         Send(QStringLiteral("220 ready")),
         Expect(QStringLiteral("USER bob"), QStringLiteral("331 Response to otp-md5 99 TeSt required for skey.")),
-        Expect(QStringLiteral("PASS"), QStringLiteral("230 Logged in")),
-        Expect(QStringLiteral("TYPE I"), QStringLiteral("200 Type set"))});
+        Expect(QStringLiteral("PASS"), QStringLiteral("230 Logged in"))};
+    for (const QJsonValue &step : AfterLoginSteps())
+        steps << step;
+    ScriptedFtpServer peer(steps);
     TFTPClient client;
     Configure(client, peer.Port());
     client.SetPassword(QStringLiteral("This is a test."));
@@ -255,13 +280,14 @@ TEST(TFTPClientScripted, ListingOverPasvReplyWithoutParentheses)
     ASSERT_EQ(client.Entries().size(), 1u);
     EXPECT_EQ(client.Entries()[0].Name, QStringLiteral("B0000.zip"));
     EXPECT_EQ(client.Entries()[0].Size, 1234);
-    EXPECT_EQ(peer.Received().mid(3), (QStringList{QStringLiteral("TYPE A"), QStringLiteral("PASV"),
-                                                   QStringLiteral("LIST"), QStringLiteral("TYPE I")}));
+    EXPECT_EQ(peer.Received().mid(StandardLoginLength),
+              (QStringList{QStringLiteral("TYPE A"), QStringLiteral("PASV"), QStringLiteral("LIST"),
+                           QStringLiteral("TYPE I")}));
 }
 
 TEST(TFTPClientScripted, AsciiListingIsNotFramedByTypeCommands)
 {
-    QJsonArray steps = LoginScript({QStringLiteral("USER bob"), QStringLiteral("PASS pw"), QStringLiteral("TYPE A")});
+    QJsonArray steps = LoginScript({QStringLiteral("USER bob"), QStringLiteral("PASS pw")}, QStringLiteral("TYPE A"));
     steps << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("paren")}})
           << Expect(QStringLiteral("LIST"), QStringLiteral("125 Go"),
                     {{QStringLiteral("data"), QStringLiteral("B0000.zip\r\nB0001.zip\r\n")},
@@ -276,8 +302,124 @@ TEST(TFTPClientScripted, AsciiListingIsNotFramedByTypeCommands)
     client.ListDirectory(lines);
     client.Disconnect();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("B0000.zip"), QStringLiteral("B0001.zip")}));
-    EXPECT_EQ(peer.Received().mid(2),
+    EXPECT_EQ(peer.Received().mid(StandardLoginLength - 1),
               (QStringList{QStringLiteral("TYPE A"), QStringLiteral("PASV"), QStringLiteral("LIST")}));
+}
+
+// What the server announces after the login decides how names travel: UTF-8 where it announces UTF8 (whatever it
+// answers to OPTS UTF8 ON), Windows-1252 otherwise. The name the listing showed must then name that very file.
+struct EncodingCase
+{
+    const char *Name;
+    const char *FeatReply;
+    const char *OptsReply; // nullptr: the client must not send OPTS UTF8 ON
+    bool Utf8;
+};
+
+class NameEncoding : public ::testing::TestWithParam<EncodingCase>
+{
+};
+
+TEST_P(NameEncoding, TheListedNameFindsTheSameFile)
+{
+    const EncodingCase c = GetParam();
+    const QString listed = QStringLiteral("Sicherung-März.zip");
+    const QString renamed = QStringLiteral("Sicherung-März-alt.zip");
+    QJsonArray steps{Send(QStringLiteral("220 ready")),
+                     Expect(QStringLiteral("USER bob"), ReplyTo(QStringLiteral("USER bob"))),
+                     Expect(QStringLiteral("PASS pw"), ReplyTo(QStringLiteral("PASS pw"))),
+                     Expect(QStringLiteral("FEAT"), QString::fromLatin1(c.FeatReply))};
+    if (c.OptsReply)
+        steps << Expect(QStringLiteral("OPTS UTF8 ON"), QString::fromLatin1(c.OptsReply));
+    steps << QJsonObject{{QStringLiteral("encoding"), c.Utf8 ? QStringLiteral("utf-8") : QStringLiteral("cp1252")}}
+          << Expect(QStringLiteral("TYPE I"), ReplyTo(QStringLiteral("TYPE I")))
+          << Expect(QStringLiteral("TYPE A"), ReplyTo(QStringLiteral("TYPE A")))
+          << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("paren")}})
+          << Expect(QStringLiteral("LIST"), QStringLiteral("150 Here it comes"),
+                    {{QStringLiteral("data"), QString(QStringLiteral("-rw-r--r-- 1 bob staff 10 Mar 01 2024 ") +
+                                                      listed + QStringLiteral("\r\n"))},
+                     {QStringLiteral("then"), QStringLiteral("226 Done")}})
+          << Expect(QStringLiteral("TYPE I"), ReplyTo(QStringLiteral("TYPE I")))
+          << Expect(QStringLiteral("RNFR"), QStringLiteral("350 Ready for destination name"))
+          << Expect(QStringLiteral("RNTO"), QStringLiteral("250 Renamed"))
+          << Expect(QStringLiteral("DELE"), QStringLiteral("250 ") + renamed + QStringLiteral(" gelöscht"))
+          << Expect(QStringLiteral("PASV"), QString(), {{QStringLiteral("pasv"), QStringLiteral("paren")}})
+          << Expect(QStringLiteral("STOR"), QStringLiteral("150 Ok to send"),
+                    {{QStringLiteral("upload"), true}, {QStringLiteral("then"), QStringLiteral("226 Stored")}});
+    ScriptedFtpServer peer(steps);
+    ASSERT_NE(peer.Port(), 0);
+    QTemporaryDir dir;
+    QFile local(dir.filePath(QStringLiteral("neu.zip")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("zehn Bytes");
+    local.close();
+
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(true);
+    client.Connect();
+    QStringList lines;
+    client.ListDirectory(lines);
+    ASSERT_EQ(client.Entries().size(), 1u);
+    const QString name = client.Entries()[0].Name;
+    EXPECT_EQ(name, listed);
+    client.RenameRemoteFile(name, renamed);
+    client.DeleteRemoteFile(renamed);
+    EXPECT_EQ(client.LastReplyText(), renamed + QStringLiteral(" gelöscht"));
+    client.Upload(local.fileName(), listed);
+    client.Disconnect();
+
+    // The peer decodes what it receives in its own code page, so a name in the other one would not read right.
+    const QStringList received = peer.Received();
+    const qsizetype rnfr = received.indexOf(QStringLiteral("RNFR ") + listed);
+    ASSERT_GE(rnfr, 0) << received.join(u'\n').toStdString();
+    EXPECT_EQ(received.mid(rnfr), (QStringList{QStringLiteral("RNFR ") + listed, QStringLiteral("RNTO ") + renamed,
+                                               QStringLiteral("DELE ") + renamed, QStringLiteral("PASV"),
+                                               QStringLiteral("STOR ") + listed, QStringLiteral("DATA 10")}));
+    const QByteArray umlaut = c.Utf8 ? QByteArray("\xC3\xA4") : QByteArray("\xE4");
+    EXPECT_EQ(peer.ReceivedBytes().value(rnfr), QByteArray("RNFR Sicherung-M") + umlaut + QByteArray("rz.zip"));
+    EXPECT_EQ(received.contains(QStringLiteral("OPTS UTF8 ON")), c.OptsReply != nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, NameEncoding,
+    ::testing::Values(EncodingCase{"UTF8Announced", "211-Features:\n MDTM\n UTF8\n211 End", "200 UTF8 set to on", true},
+                      EncodingCase{"UTF8AnnouncedOptsRefused", "211-Features:\n utf8\n211 End", "501 Invalid argument.",
+                                   true},
+                      EncodingCase{"FeaturesWithoutUTF8", "211-Features:\n MDTM\n SIZE\n211 End", nullptr, false},
+                      EncodingCase{"SingleLineFeatures", "211 No features", nullptr, false},
+                      EncodingCase{"FeatUnknown", "500 Unknown command.", nullptr, false},
+                      EncodingCase{"FeatRefused", "502 Command not implemented.", nullptr, false}),
+    [](const ::testing::TestParamInfo<EncodingCase> &param) { return std::string(param.param.Name); });
+
+TEST(TFTPClientScripted, NamesTheServersCodePageCannotHoldAreNotSent)
+{
+    QJsonArray steps{Send(QStringLiteral("220 ready")),
+                     Expect(QStringLiteral("USER bob"), ReplyTo(QStringLiteral("USER bob"))),
+                     Expect(QStringLiteral("PASS pw"), ReplyTo(QStringLiteral("PASS pw")))};
+    for (const QJsonValue &step : QuarvoTest::FeatureSteps(false))
+        steps << step;
+    steps << Expect(QStringLiteral("TYPE I"), ReplyTo(QStringLiteral("TYPE I")))
+          << Expect(QStringLiteral("NOOP"), ReplyTo(QStringLiteral("NOOP")));
+    ScriptedFtpServer peer(steps);
+    ASSERT_NE(peer.Port(), 0);
+    QTemporaryDir dir;
+    QFile local(dir.filePath(QStringLiteral("neu.zip")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.close();
+
+    TFTPClient client;
+    Configure(client, peer.Port());
+    client.SetPassive(true);
+    client.Connect();
+    const QString refused = QStringLiteral("Der Name Łódź.zip enthält das Zeichen Ł, das der FTP-Server nicht "
+                                           "darstellen kann (er verwendet Windows-1252 statt UTF-8).");
+    EXPECT_EQ(ErrorOf([&] { client.DeleteRemoteFile(QStringLiteral("Łódź.zip")); }), refused);
+    EXPECT_EQ(ErrorOf([&] { client.RenameRemoteFile(QStringLiteral("a.zip"), QStringLiteral("Łódź.zip")); }), refused);
+    EXPECT_EQ(ErrorOf([&] { client.Upload(local.fileName(), QStringLiteral("Łódź.zip")); }), refused);
+    client.SendNoop(); // the connection is still in step
+    client.Disconnect();
+    EXPECT_EQ(peer.Received().mid(4), QStringList{QStringLiteral("NOOP")}); // after USER, PASS, FEAT, TYPE I
 }
 
 TEST(TFTPClientScripted, StalledDataConnectionTimesOut)
@@ -321,9 +463,10 @@ TEST(TFTPClientScripted, ActiveUploadSendsPortAndData)
     client.Upload(file.fileName(), QString()); // empty remote name: the local file's name
     client.Disconnect();
     const QStringList received = peer.Received();
-    ASSERT_EQ(received.size(), 6);
-    EXPECT_TRUE(received[3].startsWith(QLatin1String("PORT 127,0,0,1,")));
-    EXPECT_EQ(received.mid(4), (QStringList{QStringLiteral("STOR up.bin"), QStringLiteral("DATA 100000")}));
+    ASSERT_EQ(received.size(), StandardLoginLength + 3);
+    EXPECT_TRUE(received[StandardLoginLength].startsWith(QLatin1String("PORT 127,0,0,1,")));
+    EXPECT_EQ(received.mid(StandardLoginLength + 1),
+              (QStringList{QStringLiteral("STOR up.bin"), QStringLiteral("DATA 100000")}));
     EXPECT_EQ(begun, 100000);
     EXPECT_EQ(last, 100000);
 }
@@ -359,8 +502,9 @@ TEST(TFTPClientScripted, AbortDuringDownloadKeepsRepliesPaired)
     client.ChangeDirectory(QStringLiteral("backups"));
     EXPECT_EQ(client.LastReplyText(), QStringLiteral("Directory changed"));
     client.Disconnect();
-    EXPECT_EQ(peer.Received().mid(3), (QStringList{QStringLiteral("PASV"), QStringLiteral("RETR big.zip"),
-                                                   QStringLiteral("ABOR"), QStringLiteral("CWD backups")}));
+    EXPECT_EQ(peer.Received().mid(StandardLoginLength),
+              (QStringList{QStringLiteral("PASV"), QStringLiteral("RETR big.zip"), QStringLiteral("ABOR"),
+                           QStringLiteral("CWD backups")}));
 }
 
 TEST(TFTPClientScripted, AbortBeforeTheDataFlowsSendsNoTransferCommand)
@@ -382,8 +526,8 @@ TEST(TFTPClientScripted, AbortBeforeTheDataFlowsSendsNoTransferCommand)
     EXPECT_TRUE(client.LastTransferAborted());
     EXPECT_EQ(client.CurrentDirectory(), QStringLiteral("/"));
     client.Disconnect();
-    EXPECT_EQ(peer.Received().mid(3), (QStringList{QStringLiteral("PASV"), QStringLiteral("ABOR"),
-                                                   QStringLiteral("NOOP"), QStringLiteral("PWD")}));
+    EXPECT_EQ(peer.Received().mid(StandardLoginLength), (QStringList{QStringLiteral("PASV"), QStringLiteral("ABOR"),
+                                                                     QStringLiteral("NOOP"), QStringLiteral("PWD")}));
 }
 
 TEST(TFTPClientScripted, AbortWithoutTransferLeavesNoStrayReply)

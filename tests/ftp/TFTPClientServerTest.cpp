@@ -149,6 +149,39 @@ TEST_P(TFTPClientServer, AbortedDownloadEndsAndKeepsConnection)
     FClient.Disconnect();
 }
 
+// pyftpdlib announces UTF8: names with umlauts go to the disk as they are and come back from the listing the same.
+TEST_P(TFTPClientServer, NamesWithUmlautsRoundTrip)
+{
+    const QString name = QStringLiteral("Sicherung-März.zip");
+    const QString renamed = QStringLiteral("Sicherung-März-älter.zip");
+    const QByteArray content = Pattern(5000);
+    WriteFile(Local(QStringLiteral("neu.zip")), content);
+    QStringList trace;
+    FClient.OnTrace = [&](const QString &line) { trace << line; };
+    FClient.Connect();
+    EXPECT_TRUE(trace.contains(QStringLiteral("> OPTS UTF8 ON"))) << trace.join(u'\n').toStdString();
+    FClient.Upload(Local(QStringLiteral("neu.zip")), name);
+    EXPECT_EQ(ReadFile(Remote(name)), content);
+
+    QStringList lines;
+    FClient.ListDirectory(lines);
+    ASSERT_EQ(FClient.Entries().size(), 1u);
+    EXPECT_EQ(FClient.Entries()[0].Name, name);
+    FClient.RenameRemoteFile(FClient.Entries()[0].Name, renamed);
+    EXPECT_EQ(QDir(FRoot.path()).entryList(QDir::Files), QStringList{renamed});
+    FClient.Download(renamed, Local(QStringLiteral("zurück.zip")));
+    EXPECT_EQ(ReadFile(Local(QStringLiteral("zurück.zip"))), content);
+
+    FClient.MakeDirectory(QStringLiteral("Übersicht"));
+    FClient.ChangeDirectory(QStringLiteral("Übersicht"));
+    EXPECT_EQ(FClient.CurrentDirectory(), QStringLiteral("/Übersicht"));
+    FClient.ChangeDirectory(QStringLiteral(".."));
+    FClient.RemoveDirectory(QStringLiteral("Übersicht"));
+    FClient.DeleteRemoteFile(renamed);
+    EXPECT_TRUE(QDir(FRoot.path()).isEmpty());
+    FClient.Disconnect();
+}
+
 TEST_P(TFTPClientServer, WrongPasswordEndsConnect)
 {
     FClient.SetPassword(QStringLiteral("falsch"));

@@ -262,10 +262,10 @@ TEST(FTPDlgIndy, ConnectionTestShowsTheListingOrTheRefusal)
 
 TEST(FTPDlgIndy, ConnectionTestWithoutDirectorySendsNoCwd)
 {
+    const QJsonArray login{QJsonObject{{QStringLiteral("send"), QStringLiteral("220 hallo")}},
+                           QJsonObject{{QStringLiteral("expect"), QStringLiteral("USER backup")},
+                                       {QStringLiteral("reply"), QStringLiteral("230 ok")}}};
     const QJsonArray script{
-        QJsonObject{{QStringLiteral("send"), QStringLiteral("220 hallo")}},
-        QJsonObject{{QStringLiteral("expect"), QStringLiteral("USER backup")},
-                    {QStringLiteral("reply"), QStringLiteral("230 ok")}},
         QJsonObject{{QStringLiteral("expect"), QStringLiteral("TYPE I")},
                     {QStringLiteral("reply"), QStringLiteral("200 ok")}},
         QJsonObject{{QStringLiteral("expect"), QStringLiteral("NOOP")},
@@ -281,7 +281,7 @@ TEST(FTPDlgIndy, ConnectionTestWithoutDirectorySendsNoCwd)
         QJsonObject{{QStringLiteral("expect"), QStringLiteral("TYPE I")},
                     {QStringLiteral("reply"), QStringLiteral("200 ok")}},
     };
-    ScriptedFtpServer server(script);
+    ScriptedFtpServer server(QuarvoTest::Session(login, script));
     ASSERT_NE(server.Port(), 0);
     TRecordingPrompts prompts;
     TFTPStatusDlg status;
@@ -501,9 +501,9 @@ TEST(FTPDownloadDlg, DotDotGoesUpAndDotAndLinksAreHidden)
     };
     const QJsonObject pasv{{QStringLiteral("expect"), QStringLiteral("PASV")},
                            {QStringLiteral("pasv"), QStringLiteral("paren")}};
+    const QJsonArray login{QJsonObject{{QStringLiteral("send"), QStringLiteral("220 hallo")}},
+                           step("USER backup", "230 ok")};
     const QJsonArray script{
-        QJsonObject{{QStringLiteral("send"), QStringLiteral("220 hallo")}},
-        step("USER backup", "230 ok"),
         step("TYPE I", "200 ok"),
         step("NOOP", "200 ok"),
         step("PWD", "257 \"/home\""),
@@ -524,7 +524,7 @@ TEST(FTPDownloadDlg, DotDotGoesUpAndDotAndLinksAreHidden)
         step("TYPE I", "200 ok"),
         step("PWD", "257 \"/\""),
     };
-    ScriptedFtpServer server(script);
+    ScriptedFtpServer server(QuarvoTest::Session(login, script));
     ASSERT_NE(server.Port(), 0);
     TRecordingPrompts prompts;
     TFTPStatusDlg status;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,31 @@ private:
     int FPort = 0;
 };
 
+// The steps of a peer's answer to what the client asks after the login: FEAT, and OPTS UTF8 ON where it announces
+// UTF8. A peer without UTF8 answers FEAT with its features but not that one.
+inline QJsonArray FeatureSteps(bool utf8 = true)
+{
+    const auto step = [](const char *command, const char *reply) {
+        return QJsonObject{{QStringLiteral("expect"), QString::fromLatin1(command)},
+                           {QStringLiteral("reply"), QString::fromLatin1(reply)}};
+    };
+    if (!utf8)
+        return {step("FEAT", "211-Features:\n MDTM\n SIZE\n211 End")};
+    return {step("FEAT", "211-Features:\n MDTM\n SIZE\n UTF8\n211 End"),
+            step("OPTS UTF8 ON", "200 Always in UTF8 mode.")};
+}
+
+// A whole session's steps: the greeting and login, what the client asks after the login, the rest.
+inline QJsonArray Session(const QJsonArray &login, const QJsonArray &rest, bool utf8 = true)
+{
+    QJsonArray steps = login;
+    for (const QJsonArray &part : {FeatureSteps(utf8), rest}) {
+        for (const QJsonValue &step : part)
+            steps << step;
+    }
+    return steps;
+}
+
 class ScriptedFtpServer
 {
 public:
@@ -97,8 +123,7 @@ public:
     // The commands received (and "DATA <n>" for uploads), once the client has left; waits at most 5 seconds.
     QStringList Received()
     {
-        FProcess.waitForFinished(5000);
-        FOutput += FProcess.readAllStandardOutput();
+        ReadToEnd();
         QStringList lines;
         for (const QByteArray &line : FOutput.split('\n')) {
             if (line.startsWith("CMD "))
@@ -109,7 +134,25 @@ public:
         return lines;
     }
 
+    // The bytes of each command as they came over the wire, once the client has left.
+    QList<QByteArray> ReceivedBytes()
+    {
+        ReadToEnd();
+        QList<QByteArray> commands;
+        for (const QByteArray &line : FOutput.split('\n')) {
+            if (line.startsWith("RAW "))
+                commands << QByteArray::fromHex(line.mid(4));
+        }
+        return commands;
+    }
+
 private:
+    void ReadToEnd()
+    {
+        FProcess.waitForFinished(5000);
+        FOutput += FProcess.readAllStandardOutput();
+    }
+
     QTemporaryFile FScript;
     QProcess FProcess;
     QByteArray FOutput;

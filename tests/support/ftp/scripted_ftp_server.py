@@ -14,9 +14,11 @@ The script is a list of steps, run in order on one control connection:
     "drop": "text"                      after the reply open the data connection, send text, reset it
     "then": "226 done"                  reply lines sent after the data phase
   {"close_data": true}                  close a held data connection
+  {"encoding": "cp1252"}                code page of commands, replies and data from here on (UTF-8 until then)
   {"silent": true}                      read one command, record it, never answer; wait until the client leaves
   {"hangup": true}                      read one command, record it, close the control connection
-Every command received is printed as "CMD <line>", an upload as "DATA <bytes>". Prints "PORT <n>" at start.
+Every command received is printed as "CMD <line>" and, in hexadecimal, as "RAW <bytes>", an upload as
+"DATA <bytes>". Prints "PORT <n>" at start.
 The server ends when the script is done and the client has closed, or after 60 seconds.
 """
 import json
@@ -28,6 +30,7 @@ import threading
 
 
 def main():
+    sys.stdout.reconfigure(encoding="utf-8")
     with open(sys.argv[1], encoding="utf-8") as f:
         steps = json.load(f)
     threading.Timer(60, lambda: os._exit(3)).start()
@@ -40,18 +43,21 @@ def main():
     data_listener = None
     port_address = None
     held = None
+    encoding = ["utf-8"]
 
     def send(text):
         for line in text.split("\n"):
-            conn.sendall(line.encode("utf-8") + b"\r\n")
+            conn.sendall(line.encode(encoding[0]) + b"\r\n")
 
     def read_command():
         line = reader.readline()
         if not line:
             print("EOF", flush=True)
             os._exit(0)
-        text = line.decode("utf-8").rstrip("\r\n")
+        line = line.rstrip(b"\r\n")
+        text = line.decode(encoding[0], errors="replace")
         print("CMD " + text, flush=True)
+        print("RAW " + line.hex(), flush=True)
         return text
 
     def open_data():
@@ -65,6 +71,9 @@ def main():
     for step in steps:
         if "send" in step:
             send(step["send"])
+            continue
+        if "encoding" in step:
+            encoding[0] = step["encoding"]
             continue
         if step.get("close_data"):
             if held is not None:
@@ -99,7 +108,7 @@ def main():
             send(step["reply"])
         if "data" in step:
             sock = open_data()
-            sock.sendall(step["data"].encode("utf-8"))
+            sock.sendall(step["data"].encode(encoding[0]))
             sock.close()
         if step.get("upload"):
             sock = open_data()
@@ -115,7 +124,7 @@ def main():
             held = open_data()
         if "drop" in step:
             sock = open_data()
-            sock.sendall(step["drop"].encode("utf-8"))
+            sock.sendall(step["drop"].encode(encoding[0]))
             sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             sock.close()
         if "then" in step:
