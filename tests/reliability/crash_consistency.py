@@ -2,6 +2,7 @@
 """Kills console backup runs with SIGKILL at random moments and checks that nothing is lost.
 
 Usage: crash_consistency.py CLI [--kills N] [--seed S] [--sets Daten,Update,Move,Fern] [--keep]
+       crash_consistency.py --self-test
 
 Every round starts a real run of one set on a generated tree and kills it, either after a random time or on
 entering the k-th call of a chosen system call (rename, unlink, fsync, write, ...) through strace. After the kill:
@@ -12,6 +13,9 @@ entering the k-th call of a chosen system call (rename, unlink, fsync, write, ..
 then a run without a kill must succeed and the checks hold again.
 The set "Fern" copies to a pyftpdlib server on 127.0.0.1 started here.
 Exit status 0 when every round held, 1 with a list of the faults otherwise.
+--self-test shows that the series would notice a settings write that is not atomic: it puts stand-ins for the
+program through the settings kill, two that rewrite Backup.ini in place (opened with truncation, or truncated and
+then written; both must be reported) and one that writes a new file and renames it (this must not). Exit status 0 when both came out so, 77 without strace.
 """
 import argparse
 import os
@@ -212,9 +216,11 @@ class Harness:
             command = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + kill[1],
                        "-e", "inject=%s:signal=KILL:when=%d" % (kill[1], kill[2])] + command
         elif kill and kill[0] == "settings":
-            # The k-th write or truncation that touches Backup.ini itself: a settings write that is not atomic would
-            # be cut off there (an atomic one writes a temporary file and renames it, so this kill never comes).
-            calls = "write,pwrite64,writev,truncate,ftruncate"
+            # The k-th write to Backup.ini itself: a settings write that is not atomic would be cut off there (an
+            # atomic one writes a temporary file and renames it, so this kill never comes). The kill comes on entering
+            # the call, so a truncation before it (O_TRUNC or ftruncate) has emptied the file by then; a kill on the
+            # truncation itself would stop it before it did any harm.
+            calls = "write,pwrite64,writev"
             command = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", self.ini, "-e", "trace=" + calls,
                        "-e", "inject=%s:signal=KILL:when=%d" % (calls, kill[1])] + command
         started = time.monotonic()
@@ -377,7 +383,60 @@ class Harness:
             shutil.rmtree(self.base, ignore_errors=True)
 
 
+# Stand-ins for the program in --self-test: each writes again the settings file given after --ini.
+SETTINGS_WRITERS = {
+    "in place": """
+with open(ini, "wb") as f:
+    f.write(data)
+""",
+    "truncate": """
+with open(ini, "r+b") as f:
+    f.truncate(0)
+    f.write(data)
+""",
+    "atomic": """
+with open(ini + ".new", "wb") as f:
+    f.write(data)
+os.replace(ini + ".new", ini)
+""",
+}
+
+
+def self_test():
+    if shutil.which("strace") is None:
+        print("strace missing: skipped")
+        return 77
+    failed = []
+    for kind, write in SETTINGS_WRITERS.items():
+        folder = tempfile.mkdtemp(prefix="quarvo-crash-self-")
+        writer = os.path.join(folder, "writer")
+        with open(writer, "w") as f:
+            f.write("#!/usr/bin/python3\nimport os, sys\nini = sys.argv[sys.argv.index('--ini') + 1]\n"
+                    "data = open(ini, 'rb').read()\n" + write)
+        os.chmod(writer, 0o755)
+        h = Harness(argparse.Namespace(cli=writer, seed=1, sets=["Daten"], keep=False))
+        try:
+            before = read_ini(h.ini)
+            h.run("Daten", ("settings", 1))
+            h.check("Daten", before, False)
+        finally:
+            reported = bool(h.faults)
+            h.faults = []  # expected ones; nothing to keep
+            h.close()
+            shutil.rmtree(folder, ignore_errors=True)
+        print("%-8s settings write: %s" % (kind, "reported" if reported else "not reported"), flush=True)
+        if reported != (kind != "atomic"):
+            failed.append(kind)
+    if failed:
+        print("the settings kill judged wrongly: %s" % ", ".join(failed))
+        return 1
+    print("the settings kill tells an in-place write from an atomic one")
+    return 0
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
     parser = argparse.ArgumentParser()
     parser.add_argument("cli")
     parser.add_argument("--kills", type=int, default=200)
