@@ -11,7 +11,6 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLocale>
-#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -69,10 +68,9 @@ QString Decode(const QByteArray &bytes, TNameEncoding encoding)
 {
     if (encoding == TNameEncoding::Windows1252)
         return Windows1252::Decode(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = Windows1252::Decode(bytes); // a server that announced UTF8 and still sent a stray name of old
+    QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar::ReplacementCharacter))
+        text = Windows1252::Decode(bytes); // not UTF-8 after all: older names on the server, or a greeting
     return text;
 }
 

@@ -78,31 +78,6 @@ private:
     int FPort = 0;
 };
 
-// The steps of a peer's answer to what the client asks after the login: FEAT, and OPTS UTF8 ON where it announces
-// UTF8. A peer without UTF8 answers FEAT with its features but not that one.
-inline QJsonArray FeatureSteps(bool utf8 = true)
-{
-    const auto step = [](const char *command, const char *reply) {
-        return QJsonObject{{QStringLiteral("expect"), QString::fromLatin1(command)},
-                           {QStringLiteral("reply"), QString::fromLatin1(reply)}};
-    };
-    if (!utf8)
-        return {step("FEAT", "211-Features:\n MDTM\n SIZE\n211 End")};
-    return {step("FEAT", "211-Features:\n MDTM\n SIZE\n UTF8\n211 End"),
-            step("OPTS UTF8 ON", "200 Always in UTF8 mode.")};
-}
-
-// A whole session's steps: the greeting and login, what the client asks after the login, the rest.
-inline QJsonArray Session(const QJsonArray &login, const QJsonArray &rest, bool utf8 = true)
-{
-    QJsonArray steps = login;
-    for (const QJsonArray &part : {FeatureSteps(utf8), rest}) {
-        for (const QJsonValue &step : part)
-            steps << step;
-    }
-    return steps;
-}
-
 class ScriptedFtpServer
 {
 public:
@@ -158,5 +133,30 @@ private:
     QByteArray FOutput;
     int FPort = 0;
 };
+
+// The steps of a peer's answer to what the client asks after the login: FEAT, and OPTS UTF8 ON where it announces
+// UTF8. A peer without UTF8 answers FEAT with its features but not that one.
+inline QJsonArray FeatureSteps(bool utf8 = true)
+{
+    const auto step = [](const char *command, const char *reply) {
+        return QJsonObject{{QStringLiteral("expect"), QString::fromLatin1(command)},
+                           {QStringLiteral("reply"), QString::fromLatin1(reply)}};
+    };
+    if (!utf8)
+        return {step("FEAT", "211-Features:\n MDTM\n SIZE\n211 End")};
+    return {step("FEAT", "211-Features:\n MDTM\n SIZE\n UTF8\n211 End"),
+            step("OPTS UTF8 ON", "200 Always in UTF8 mode.")};
+}
+
+// A whole session's steps: the greeting and login, what the client asks after the login, the rest.
+inline QJsonArray Session(const QJsonArray &login, const QJsonArray &rest, bool utf8 = true)
+{
+    QJsonArray steps = login;
+    for (const QJsonArray &part : {FeatureSteps(utf8), rest}) {
+        for (const QJsonValue &step : part)
+            steps << step;
+    }
+    return steps;
+}
 
 } // namespace QuarvoTest
