@@ -110,6 +110,10 @@ struct TWiringFixture : TMainFormFixture
         if (autostart != AutostartSeen)
             all << QStringLiteral("Autostart %1").arg(autostart);
         AutostartSeen = autostart;
+        const QString command = Autostart.Command().value_or(QString());
+        if (command != CommandSeen)
+            all << QStringLiteral("Start mit ") + command;
+        CommandSeen = command;
         if (Location != LocationSeen)
             all << QStringLiteral("Ort %1").arg(Location);
         LocationSeen = Location;
@@ -130,7 +134,7 @@ struct TWiringFixture : TMainFormFixture
     qsizetype PromptsSeen = 0, TitlesSeen = 0, TopicsSeen = 0;
     int TerminatedSeen = 0;
     bool HiddenSeen = true;
-    QString TitleSeen, PanelSeen;
+    QString TitleSeen, PanelSeen, CommandSeen;
     int AutostartSeen = 0, LocationSeen = 1;
 };
 
@@ -178,6 +182,7 @@ TEST(TMainMenuWiring, EveryEntryReachesItsHandler)
         {list, {u"&Datei hinzufügen..."_qs}, u"Abfrage Quelldateien hinzufügen"_qs},
         {bar, {u"&Aktionen"_qs, u"&Protokoll einsehen..."_qs}, u"Dialog TFormProtokoll"_qs},
         {bar, {u"&Aktionen"_qs, u"FTP-&Download..."_qs}, u"Dialog TFTPDownloadDlg"_qs},
+        {bar, {u"&Aktionen"_qs, u"&Wiederherstellen..."_qs}, u"Dialog TRestoreDlg"_qs},
         {bar, {u"&Einstellungen"_qs, u"&Intervall..."_qs}, u"Dialog TIntervalDlg"_qs},
         {bar, {u"&Einstellungen"_qs, u"&Kompressionsrate"_qs, u"m&inimal"_qs}, u"Compression=1"_qs},
         {bar, {u"&Einstellungen"_qs, u"&Kompressionsrate"_qs, u"ma&ximal"_qs}, u"Compression=3"_qs},
@@ -190,6 +195,8 @@ TEST(TMainMenuWiring, EveryEntryReachesItsHandler)
         {bar, {u"&Einstellungen"_qs, u"&Logdatei"_qs, u"mit &Trace"_qs}, u"LogDetail=3"_qs},
         {bar, {u"&Einstellungen"_qs, u"&Logdatei"_qs, u"&keine"_qs}, u"LogDetail=0"_qs},
         {bar, {u"&Einstellungen"_qs, u"automatisch mit &Windows starten"_qs}, u"Autostart 1"_qs},
+        // Ends the program after the backup that the log-on started: the autostart entry gains "-c".
+        {bar, {u"&Einstellungen"_qs, u"Auto-&Beenden"_qs}, u"Start mit /opt/quarvo/quarvo-backup -h -c"_qs},
         {bar, {u"&Einstellungen"_qs, u"Auto-&Shutdown"_qs}, u"AutoShutdown=1"_qs},
         {bar, {u"&Einstellungen"_qs, u"P&riorität"_qs, u"&Hoch"_qs}, u"PRIORITY=128"_qs},
         {bar, {u"&Einstellungen"_qs, u"P&riorität"_qs, u"N&iedrig"_qs}, u"PRIORITY=64"_qs},

@@ -300,7 +300,8 @@ void TMainDialogActions::ActionRestoreExecute()
     }
     const QString setName = FForm.BackupFile().CurrentSet();
     TRestoreDlg::ExecuteForSet(
-        &FForm, FForm.BackupFile(), FSeriesBySet.get(), FForm.Prompts(), [this, setName](TRestoreDlg &dialog) {
+        &FForm, FForm.BackupFile(), FSeriesBySet.get(), FForm.Prompts(),
+        [this, setName](TRestoreDlg &dialog) {
             dialog.OnHelp = [this](int topic) { ShowHelp(topic); };
             if (FForm.Services().SettingsFolder) {
                 const QString folder = FForm.Services().SettingsFolder();
@@ -308,7 +309,8 @@ void TMainDialogActions::ActionRestoreExecute()
             }
             if (PrepareRestore)
                 PrepareRestore(dialog);
-        });
+        },
+        [this](TRestoreDlg &dialog) { return Exec(dialog); });
 }
 
 void TMainDialogActions::ActionWizardExecute()

@@ -388,12 +388,16 @@ void TRestoreDlg::reject()
 }
 
 void TRestoreDlg::ExecuteForSet(QWidget *parent, const TCustomBackupFile &set, TRemoteSeries *remote,
-                                TUserPrompts &prompts, const std::function<void(TRestoreDlg &)> &prepare)
+                                TUserPrompts &prompts, const std::function<void(TRestoreDlg &)> &prepare,
+                                const std::function<int(TRestoreDlg &)> &exec)
 {
     TRestoreDlg dialog(set, remote, prompts, parent);
     if (prepare)
         prepare(dialog);
     dialog.show();
     dialog.Load();
-    dialog.exec();
+    if (exec)
+        exec(dialog);
+    else
+        dialog.exec();
 }

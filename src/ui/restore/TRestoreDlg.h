@@ -56,9 +56,10 @@ public:
     // The set's log file, which records each restore's summary; none without it.
     std::function<QString()> LogFile;
 
-    // ActionRestore: opens the window for the current set.
+    // ActionRestore: opens the window for the current set, modal by exec (QDialog::exec without it).
     static void ExecuteForSet(QWidget *parent, const TCustomBackupFile &set, TRemoteSeries *remote,
-                              TUserPrompts &prompts, const std::function<void(TRestoreDlg &)> &prepare = {});
+                              TUserPrompts &prompts, const std::function<void(TRestoreDlg &)> &prepare = {},
+                              const std::function<int(TRestoreDlg &)> &exec = {});
 
     TRestoreArchiveList *ListArchives;
     TRestoreContentsTree *TreeContents;
