@@ -51,6 +51,8 @@ struct TFTPProxySettings
 // FTP client (RFC 959) with firewall logins. Every operation blocks until it is done and raises EQuarvoError with
 // the server's reply text or a socket error text on failure. While it waits on the network it calls ProcessMessages
 // at least every 250 ms; AbortTransfer may be called from there (or from a work event) and ends a running transfer.
+// Names travel as UTF-8 where the server announces UTF8 after the login, as Windows-1252 otherwise; a name the
+// server's code page cannot hold is refused before it is sent.
 class TFTPClient
 {
 public:

@@ -87,6 +87,13 @@ void Configure(TFTPClient &client, int port)
     client.SetReplyTimeout(5000);
 }
 
+void ConnectPassive(TFTPClient &client, int port)
+{
+    Configure(client, port);
+    client.SetPassive(true);
+    client.Connect();
+}
+
 QString ErrorOf(const std::function<void()> &action)
 {
     try {
@@ -270,9 +277,7 @@ TEST(TFTPClientScripted, ListingOverPasvReplyWithoutParentheses)
           << Expect(QStringLiteral("TYPE I"), QStringLiteral("200 Type set"));
     ScriptedFtpServer peer(steps);
     TFTPClient client;
-    Configure(client, peer.Port());
-    client.SetPassive(true);
-    client.Connect();
+    ConnectPassive(client, peer.Port());
     QStringList lines;
     client.ListDirectory(lines);
     client.Disconnect();
@@ -355,9 +360,7 @@ TEST_P(NameEncoding, TheListedNameFindsTheSameFile)
     local.close();
 
     TFTPClient client;
-    Configure(client, peer.Port());
-    client.SetPassive(true);
-    client.Connect();
+    ConnectPassive(client, peer.Port());
     QStringList lines;
     client.ListDirectory(lines);
     ASSERT_EQ(client.Entries().size(), 1u);
@@ -409,9 +412,7 @@ TEST(TFTPClientScripted, NamesTheServersCodePageCannotHoldAreNotSent)
     local.close();
 
     TFTPClient client;
-    Configure(client, peer.Port());
-    client.SetPassive(true);
-    client.Connect();
+    ConnectPassive(client, peer.Port());
     const QString refused = QStringLiteral("Der Name Łódź.zip enthält das Zeichen Ł, das der FTP-Server nicht "
                                            "darstellen kann (er verwendet Windows-1252 statt UTF-8).");
     EXPECT_EQ(ErrorOf([&] { client.DeleteRemoteFile(QStringLiteral("Łódź.zip")); }), refused);
@@ -430,9 +431,7 @@ TEST(TFTPClientScripted, StalledDataConnectionTimesOut)
     ScriptedFtpServer peer(steps);
     QTemporaryDir dir;
     TFTPClient client;
-    Configure(client, peer.Port());
-    client.SetPassive(true);
-    client.Connect();
+    ConnectPassive(client, peer.Port());
     client.SetReplyTimeout(300);
     EXPECT_EQ(ErrorOf([&] { client.Download(QStringLiteral("B0000.zip"), dir.filePath(QStringLiteral("B0000.zip"))); }),
               QStringLiteral("Die FTP-Datenübertragung steht seit 0,3 Sekunden still (Zeitüberschreitung)."));
@@ -482,9 +481,7 @@ TEST(TFTPClientScripted, AbortDuringDownloadKeepsRepliesPaired)
     ScriptedFtpServer peer(steps);
     QTemporaryDir dir;
     TFTPClient client;
-    Configure(client, peer.Port());
-    client.SetPassive(true);
-    client.Connect();
+    ConnectPassive(client, peer.Port());
     QStringList events;
     client.OnStatus = [&](TFTPStatus status, const QString &text) {
         events << QStringLiteral("%1 %2").arg(status).arg(text);
@@ -517,9 +514,7 @@ TEST(TFTPClientScripted, AbortBeforeTheDataFlowsSendsNoTransferCommand)
     ScriptedFtpServer peer(steps);
     QTemporaryDir dir;
     TFTPClient client;
-    Configure(client, peer.Port());
-    client.SetPassive(true);
-    client.Connect();
+    ConnectPassive(client, peer.Port());
     client.ProcessMessages = [&] { client.AbortTransfer(); };
     client.Download(QStringLiteral("B0000.zip"), dir.filePath(QStringLiteral("B0000.zip")));
     client.ProcessMessages = nullptr;
@@ -556,9 +551,7 @@ TEST(TFTPClientScripted, DroppedDataConnectionRaisesServerText)
     ScriptedFtpServer peer(steps);
     QTemporaryDir dir;
     TFTPClient client;
-    Configure(client, peer.Port());
-    client.SetPassive(true);
-    client.Connect();
+    ConnectPassive(client, peer.Port());
     EXPECT_EQ(ErrorOf([&] { client.Download(QStringLiteral("B0000.zip"), dir.filePath(QStringLiteral("x"))); }),
               QStringLiteral("Connection closed; transfer aborted."));
     EXPECT_TRUE(client.IsConnected());
