@@ -321,6 +321,11 @@ struct EncodingCase
     bool Utf8;
 };
 
+void PrintTo(const EncodingCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
 class NameEncoding : public ::testing::TestWithParam<EncodingCase>
 {
 };
