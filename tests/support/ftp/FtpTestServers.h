@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -73,6 +74,38 @@ public:
     QString Errors() { return QString::fromUtf8(FProcess.readAllStandardError()); }
 
 private:
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+// pyftpdlib over TLS with the certificate (and key) in certFile, or plain FTP that refuses AUTH TLS when certFile
+// is empty. Log() gives the commands received and, per data connection, whether its TLS session was resumed.
+class TlsFtpServer
+{
+public:
+    TlsFtpServer(const QString &root, const QString &certFile, const QString &logFile)
+        : FLogFile(logFile)
+    {
+        FPort = StartPortPrinter(FProcess, {SourcePath(QStringLiteral("tests/support/ftp/pyftpd_tls_server.py")), root,
+                                            QStringLiteral("backup"), QStringLiteral("geheim"),
+                                            certFile.isEmpty() ? QStringLiteral("-") : certFile, logFile});
+    }
+    ~TlsFtpServer() { StopProcess(FProcess); }
+    TlsFtpServer(const TlsFtpServer &) = delete;
+    TlsFtpServer &operator=(const TlsFtpServer &) = delete;
+
+    int Port() const { return FPort; }
+    QString Errors() { return QString::fromUtf8(FProcess.readAllStandardError()); }
+    QStringList Log() const
+    {
+        QFile file(FLogFile);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
+private:
+    QString FLogFile;
     QProcess FProcess;
     int FPort = 0;
 };
