@@ -213,7 +213,7 @@ TEST_P(TFTPClientTls, AServerWithoutTlsIsLeftBeforeTheLogin)
 }
 
 INSTANTIATE_TEST_SUITE_P(PassiveAndActive, TFTPClientTls, ::testing::Values(true, false),
-                         [](const auto &info) { return info.param ? "Passive" : "Active"; });
+                         [](const ::testing::TestParamInfo<bool> &mode) { return mode.param ? "Passive" : "Active"; });
 
 TEST(TFTPCertificatePinText, FingerprintsAreReadInEitherFormAndNothingElse)
 {
@@ -224,9 +224,10 @@ TEST(TFTPCertificatePinText, FingerprintsAreReadInEitherFormAndNothingElse)
     EXPECT_EQ(TFTPCertificatePin::Normalized(readable), hex);
     EXPECT_EQ(TFTPCertificatePin::Normalized(hex.toUpper()), hex);
     EXPECT_EQ(TFTPCertificatePin::Normalized(QStringLiteral(" ") + readable + QStringLiteral("\n")), hex);
-    for (const QString &bad : {QString(), hex.left(62), hex + QStringLiteral("00"), hex.left(63) + QStringLiteral("g"),
-                               QStringLiteral("ä").repeated(64)})
-        EXPECT_TRUE(TFTPCertificatePin::Normalized(bad).isEmpty()) << bad.toStdString();
+    const QStringList bad{QString(), hex.left(62), hex + QStringLiteral("00"), hex.left(63) + QStringLiteral("g"),
+                          QStringLiteral("ä").repeated(64)};
+    for (const QString &text : bad)
+        EXPECT_TRUE(TFTPCertificatePin::Normalized(text).isEmpty()) << text.toStdString();
     EXPECT_TRUE(TFTPCertificatePin::Readable(QStringLiteral("kein Fingerabdruck")).isEmpty());
 }
 
