@@ -22,30 +22,6 @@ static void PrintTo(const QString &text, std::ostream *out)
 
 namespace {
 
-// A self-signed certificate for 127.0.0.1 with its key, in one PEM file as the server reads it.
-QString MakeCertificate(const QString &folder, const QString &name)
-{
-    const QString key = QDir(folder).filePath(name + QStringLiteral(".key"));
-    const QString certificate = QDir(folder).filePath(name + QStringLiteral(".crt"));
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1/O=Quarvo Test ") + name});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-        return {};
-    QFile both(QDir(folder).filePath(name + QStringLiteral(".pem")));
-    QFile c(certificate);
-    QFile k(key);
-    if (!both.open(QIODevice::WriteOnly) || !c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
-        return {};
-    both.write(c.readAll() + k.readAll());
-    return both.fileName();
-}
-
 QString FingerprintOf(const QString &pem)
 {
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(pem);
@@ -59,7 +35,7 @@ protected:
     {
         ASSERT_TRUE(FRoot.isValid());
         ASSERT_TRUE(FWork.isValid());
-        FCertificate = MakeCertificate(FWork.path(), QStringLiteral("Server"));
+        FCertificate = QuarvoTest::MakeCertificate(FWork.path(), QStringLiteral("Server"));
         ASSERT_FALSE(FCertificate.isEmpty());
         FFingerprint = FingerprintOf(FCertificate);
         ASSERT_EQ(FFingerprint.size(), 64);
@@ -181,7 +157,7 @@ TEST_P(TFTPClientTls, AYesPinsTheCertificateWhichLaterRunsTrustWithoutAskingAndT
 
 TEST_P(TFTPClientTls, AChangedCertificateIsRefusedWithAWarningAndNeverAsked)
 {
-    const QString other = MakeCertificate(FWork.path(), QStringLiteral("Anderer"));
+    const QString other = QuarvoTest::MakeCertificate(FWork.path(), QStringLiteral("Anderer"));
     ASSERT_FALSE(other.isEmpty());
     Serve(other);
     FClient.CertificatePin().Pinned = FFingerprint;

@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,6 +78,30 @@ private:
     QProcess FProcess;
     int FPort = 0;
 };
+
+// A self-signed certificate for 127.0.0.1 with its key, in one PEM file as the server reads it.
+inline QString MakeCertificate(const QString &folder, const QString &name)
+{
+    const QString key = QDir(folder).filePath(name + QStringLiteral(".key"));
+    const QString certificate = QDir(folder).filePath(name + QStringLiteral(".crt"));
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1/O=Quarvo Test ") + name});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return {};
+    QFile both(QDir(folder).filePath(name + QStringLiteral(".pem")));
+    QFile c(certificate);
+    QFile k(key);
+    if (!both.open(QIODevice::WriteOnly) || !c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
+        return {};
+    both.write(c.readAll() + k.readAll());
+    return both.fileName();
+}
 
 // pyftpdlib over TLS with the certificate (and key) in certFile, or plain FTP that refuses AUTH TLS when certFile
 // is empty. Log() gives the commands received and, per data connection, whether its TLS session was resumed.
