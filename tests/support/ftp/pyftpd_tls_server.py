@@ -30,10 +30,21 @@ def main():
                 log.write(cmd + "\n")
                 super().pre_process_command(line, cmd, arg)
     else:
+        from OpenSSL import SSL
         from OpenSSL.SSL import _lib
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 
         class DataHandler(TLS_DTPHandler):
+            def handle_read_event(self):
+                # pyftpdlib reads one TLS record per readiness of the socket; records OpenSSL already holds would be
+                # lost when the client closes right after its last bytes. So it reads on while that brings bytes.
+                while True:
+                    before = self.tot_bytes_received
+                    super().handle_read_event()
+                    if (not self.receive or not self._ssl_established or self.transfer_finished
+                            or not isinstance(self.socket, SSL.Connection) or self.tot_bytes_received == before):
+                        break
+
             def handle_ssl_established(self):
                 if _lib.SSL_session_reused(self.socket._ssl):
                     log.write("REUSED\n")
