@@ -1,5 +1,6 @@
 #include "ftp/TFTPClient.h"
 
+#include "ftp/TDataConnectionClose.h"
 #include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPListParser.h"
 #include "ftp/TOneTimePassword.h"
@@ -625,6 +626,13 @@ struct TFTPClient::Private
             count += block.size();
             if (q.OnWork)
                 q.OnWork(mode, count);
+        }
+        if (UseTLS) {
+            const TDataConnectionClose closing(
+                ReplyTimeout, [this] { Pump(); }, [this] { return AbortRequested; });
+            if (!closing.Close(*Data, *Control))
+                DataStalled();
+            return;
         }
         Data->disconnectFromHost();
         QElapsedTimer closing;

@@ -100,9 +100,8 @@ TEST_P(TFTPClientTls, AnUnknownCertificateIsShownAndRefusedWithoutAYes)
     EXPECT_TRUE(FClient.CertificatePin().Pinned.isEmpty());
 }
 
-// Uploads of more than a few TLS records arrive cut short at pyftpdlib now and then while the client reports
-// success (see ALargeUploadOverTlsArrivesWhole); until that is found, the transfers here stay within one record.
-constexpr int UploadSize = 12000;
+// Several TLS records.
+constexpr int UploadSize = 100000;
 
 TEST_P(TFTPClientTls, AYesPinsTheCertificateWhichLaterRunsTrustWithoutAskingAndTransfersResumeTheSession)
 {
@@ -165,9 +164,10 @@ TEST_P(TFTPClientTls, AYesPinsTheCertificateWhichLaterRunsTrustWithoutAskingAndT
     EXPECT_EQ(log.value(0), QStringLiteral("AUTH"));
 }
 
-// Known fault, run by hand (--gtest_also_run_disabled_tests --gtest_repeat=10): an upload of 300 KB over TLS
-// sometimes arrives with only its first 112 KB, and the client still reports success.
-TEST_P(TFTPClientTls, DISABLED_ALargeUploadOverTlsArrivesWhole)
+// A TLS 1.3 server sends its session tickets on the data connection once it gets round to it; an upload that fits
+// into the sockets' buffers is all handed over by then, and a client that closed at once answered the tickets with
+// a reset that cut the file short on the server, while the server still reported the transfer complete.
+TEST_P(TFTPClientTls, ALargeUploadOverTlsArrivesWhole)
 {
     Serve(FCertificate);
     FClient.CertificatePin().Pinned = FFingerprint;
@@ -180,10 +180,16 @@ TEST_P(TFTPClientTls, DISABLED_ALargeUploadOverTlsArrivesWhole)
     local.write(content);
     local.close();
     FClient.Upload(local.fileName(), QStringLiteral("gross.zip"));
+    EXPECT_EQ(FClient.Size(QStringLiteral("gross.zip")), content.size());
     FClient.Download(QStringLiteral("gross.zip"), FWork.filePath(QStringLiteral("zurück.zip")));
     QFile back(FWork.filePath(QStringLiteral("zurück.zip")));
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
-    EXPECT_EQ(back.readAll().size(), content.size());
+    EXPECT_TRUE(back.readAll() == content);
+    FClient.Disconnect();
+    FServer.reset();
+    QFile remote(FRoot.filePath(QStringLiteral("gross.zip")));
+    ASSERT_TRUE(remote.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(remote.readAll() == content);
 }
 
 TEST_P(TFTPClientTls, AChangedCertificateIsRefusedWithAWarningAndNeverAsked)

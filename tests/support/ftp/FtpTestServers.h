@@ -108,12 +108,19 @@ inline QString MakeCertificate(const QString &folder, const QString &name)
 class TlsFtpServer
 {
 public:
-    TlsFtpServer(const QString &root, const QString &certFile, const QString &logFile)
+    // keepBytes >= 0: every stored file is cut to that many bytes, while the upload is still reported complete.
+    TlsFtpServer(const QString &root, const QString &certFile, const QString &logFile, int keepBytes = -1)
         : FLogFile(logFile)
     {
-        FPort = StartPortPrinter(FProcess, {SourcePath(QStringLiteral("tests/support/ftp/pyftpd_tls_server.py")), root,
-                                            QStringLiteral("backup"), QStringLiteral("geheim"),
-                                            certFile.isEmpty() ? QStringLiteral("-") : certFile, logFile});
+        QStringList arguments{SourcePath(QStringLiteral("tests/support/ftp/pyftpd_tls_server.py")),
+                              root,
+                              QStringLiteral("backup"),
+                              QStringLiteral("geheim"),
+                              certFile.isEmpty() ? QStringLiteral("-") : certFile,
+                              logFile};
+        if (keepBytes >= 0)
+            arguments << QString::number(keepBytes);
+        FPort = StartPortPrinter(FProcess, arguments);
     }
     ~TlsFtpServer() { StopProcess(FProcess); }
     TlsFtpServer(const TlsFtpServer &) = delete;

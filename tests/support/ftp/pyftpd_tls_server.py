@@ -1,7 +1,8 @@
 """FTP server over TLS for the tests: pyftpdlib's TLS handler on 127.0.0.1, a free port, one account.
 
-Usage: pyftpd_tls_server.py ROOT USER PASSWORD CERTFILE LOGFILE
-CERTFILE holds certificate and key (PEM); "-" serves plain FTP only, which refuses AUTH TLS.
+Usage: pyftpd_tls_server.py ROOT USER PASSWORD CERTFILE LOGFILE [KEEP]
+CERTFILE holds certificate and key (PEM); "-" serves plain FTP only, which refuses AUTH TLS. With KEEP, every
+stored file keeps only its first KEEP bytes, as on a server that lost the end of an upload yet reported it complete.
 TLS is required on the control and every data connection, and a data connection must resume the control
 connection's TLS session (as vsftpd's require_ssl_reuse demands). LOGFILE receives one line per command (its name
 only) and "REUSED" or "NEW SESSION" per secured data connection.
@@ -19,6 +20,7 @@ from pyftpdlib.servers import FTPServer
 
 def main():
     root, user, password, certfile, logfile = sys.argv[1:6]
+    keep = int(sys.argv[6]) if len(sys.argv) > 6 else -1
     logging.basicConfig(level=logging.ERROR)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
@@ -58,6 +60,11 @@ def main():
             def pre_process_command(self, line, cmd, arg):
                 log.write(cmd + "\n")
                 super().pre_process_command(line, cmd, arg)
+
+            def on_file_received(self, file):
+                # Called before the next command is read, so SIZE already sees what was kept.
+                if keep >= 0:
+                    os.truncate(file, keep)
 
         Handler.certfile = certfile
         Handler.tls_control_required = True
