@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {
         std::fprintf(stderr,
-                     "usage: ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--update] [--temp FOLDER]\n");
+                     "usage: ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--aes] [--update] [--temp FOLDER]\n");
         return 2;
     }
     TZipMaster zip;
@@ -35,6 +35,8 @@ int main(int argc, char **argv)
             zip.Password = args[++i];
         else if (args[i] == QLatin1String("--temp") && i + 1 < args.size())
             zip.TempDir = args[++i];
+        else if (args[i] == QLatin1String("--aes"))
+            zip.Encryption = TZipEncryption::Aes256;
         else if (args[i] == QLatin1String("--update"))
             zip.AddOptions |= AddUpdate;
     }

@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPClient.h"
 #include "ftp/TFTPListParser.h"
 #include "ftp/TOneTimePassword.h"
@@ -32,8 +33,7 @@ QByteArray Bytes(const std::uint8_t *data, std::size_t size)
 }
 
 // Every call may fail with a German message; anything else escaping is a finding.
-template <typename F>
-void Guarded(F &&f)
+template <typename F> void Guarded(F &&f)
 {
     try {
         f();
@@ -113,6 +113,22 @@ void StoredPassword(const std::uint8_t *data, std::size_t size)
     for (int passes = 1; passes <= 5; ++passes)
         Guarded([&] { (void)TPasswordCipher::Decipher(text, passes); });
     Guarded([&] { (void)TPasswordCipher::Base64Decode(text); });
+}
+
+void CertificatePin(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = Bytes(data, size);
+    const QString text = QString::fromUtf8(bytes);
+    (void)TFTPCertificatePin::Readable(text);
+    for (const QSsl::EncodingFormat format : {QSsl::Pem, QSsl::Der}) {
+        const QSslCertificate certificate(bytes, format);
+        if (certificate.isNull())
+            continue;
+        (void)TFTPCertificatePin::Describe(certificate);
+        TFTPCertificatePin pin;
+        pin.Pinned = text;
+        Guarded([&] { pin.Check({certificate}, QStringLiteral("127.0.0.1")); });
+    }
 }
 
 void FtpListing(const std::uint8_t *data, std::size_t size)

@@ -26,10 +26,12 @@ void FtpListing(const std::uint8_t *data, std::size_t size);
 void FtpReplies(const std::uint8_t *data, std::size_t size);
 // A registry export of the version-1 settings.
 void RegistryFile(const std::uint8_t *data, std::size_t size);
+// A stored certificate fingerprint, and the same bytes as a server certificate (PEM and DER) checked against it.
+void CertificatePin(const std::uint8_t *data, std::size_t size);
 
 const TTarget Targets[] = {
     {"settings_file", SettingsFile}, {"stored_password", StoredPassword}, {"ftp_listing", FtpListing},
-    {"ftp_replies", FtpReplies},     {"registry_file", RegistryFile},
+    {"ftp_replies", FtpReplies},     {"registry_file", RegistryFile},     {"certificate_pin", CertificatePin},
 };
 
 } // namespace QuarvoFuzz

@@ -26,7 +26,7 @@ done
 wait
 
 declare -A targets=([settings_file]=SettingsFile [stored_password]=StoredPassword [ftp_listing]=FtpListing
-                    [ftp_replies]=FtpReplies [registry_file]=RegistryFile)
+                    [ftp_replies]=FtpReplies [registry_file]=RegistryFile [certificate_pin]=CertificatePin)
 for name in "${!targets[@]}"; do
   echo "link fuzz_$name"
   "$cxx" "${flags[@]/fuzzer-no-link/fuzzer}" -DQUARVO_FUZZ_TARGET="${targets[$name]}" fuzz/fuzz_main.cpp \

@@ -94,6 +94,11 @@ void TBackup::SetPassword(const QString &password)
     FZipMaster->Password = password;
 }
 
+void TBackup::SetEncryption(TZipEncryption encryption)
+{
+    FZipMaster->Encryption = encryption;
+}
+
 void TBackup::SetCompression(int compression)
 {
     static const int levels[] = {0, 1, 5, 9};

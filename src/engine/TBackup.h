@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TDirList.h"
+#include "engine/zip/TZipEncryption.h"
 
 #include <QString>
 #include <cstdint>
@@ -59,6 +60,8 @@ public:
     void SetTempDir(const QString &directory); // ignored unless it names an existing folder
     QString Password() const;
     void SetPassword(const QString &password);
+    // The method entries are encrypted with when there is a password.
+    void SetEncryption(TZipEncryption encryption);
     // 0 "keine", 1 "minimal", 2 "mittel", 3 "maximal" give the levels 0, 1, 5, 9; other values change nothing.
     void SetCompression(int compression);
     int CompLevel() const;

@@ -277,6 +277,7 @@ void TBackupRun::Steps()
     }
 
     FBackup->SetPassword(set.Password());
+    FBackup->SetEncryption(set.ZipEncryption() == 1 ? TZipEncryption::Aes256 : TZipEncryption::Traditional);
     FBackup->MoveFiles = moveFiles;
     FBackup->Test = set.Test();
     FBackup->SetCompression(set.Compression());

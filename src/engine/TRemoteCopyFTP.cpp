@@ -3,6 +3,7 @@
 #include "engine/TRemoteRotation.h"
 #include "engine/TRunView.h"
 #include "ftp/FTPSettings.h"
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPClient.h"
 #include "ftp/TFTPStatusView.h"
 #include "platform/EQuarvoError.h"
@@ -35,6 +36,24 @@ private:
     std::function<void()> FPrevious;
 };
 
+// While the leg runs, a certificate the user chooses to trust is stored in the set, so later runs trust it too.
+class TStorePinnedCertificate
+{
+public:
+    TStorePinnedCertificate(TFTPClient &client, TCustomBackupFile &set)
+        : FPin(client.CertificatePin())
+    {
+        ApplyFTPSettings(set, client);
+        FPin.OnPinned = [&set](const QString &fingerprint) { set.SetFTPTLSFingerprint(fingerprint); };
+    }
+    ~TStorePinnedCertificate() { FPin.OnPinned = nullptr; }
+    TStorePinnedCertificate(const TStorePinnedCertificate &) = delete;
+    TStorePinnedCertificate &operator=(const TStorePinnedCertificate &) = delete;
+
+private:
+    TFTPCertificatePin &FPin;
+};
+
 } // namespace
 
 TRemoteCopyFTP::TRemoteCopyFTP(TFTPClient &client, TFTPStatusView *statusView)
@@ -61,7 +80,7 @@ void TRemoteCopyFTP::DisconnectQuietly()
 
 void TRemoteCopyFTP::TestConnection(TCustomBackupFile &set, TRunView &view)
 {
-    ApplyFTPSettings(set, FClient);
+    const TStorePinnedCertificate settings(FClient, set);
     const TPumpThroughView pump(FClient, view);
     FStatus->ShowStatus();
     FStatus->AttachClient(&FClient);
@@ -82,7 +101,7 @@ QString TRemoteCopyFTP::Upload(TCustomBackupFile &set, TRunView &view, const QSt
     view.EnableControls(false);
     view.SetStatusText(QStringLiteral("FTP-Verbindung..."));
     // The client serves other callers between the test and the copy, so the set's settings are applied again.
-    ApplyFTPSettings(set, FClient);
+    const TStorePinnedCertificate settings(FClient, set);
     const TPumpThroughView pump(FClient, view);
     FStatus->ShowStatus();
     FStatus->AttachClient(&FClient);

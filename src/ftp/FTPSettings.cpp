@@ -1,5 +1,6 @@
 #include "ftp/FTPSettings.h"
 
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPClient.h"
 #include "settings/TCustomBackupFile.h"
 
@@ -10,6 +11,8 @@ void ApplyFTPSettings(const TCustomBackupFile &set, TFTPClient &client)
     client.SetUsername(set.FTPUser());
     client.SetPassword(set.FTPPassword());
     client.SetPassive(set.FTPPassive());
+    client.SetUseTLS(set.FTPTLS());
+    client.CertificatePin().Pinned = set.FTPTLSFingerprint();
     TFTPProxySettings proxy; // no firewall unless the set names one
     const QString proxyHost = set.FTPProxy();
     if (!proxyHost.isEmpty()) {
@@ -30,6 +33,8 @@ void StoreFTPSettings(const TFTPClient &client, TCustomBackupFile &set)
     set.SetFTPUser(client.Username());
     set.SetFTPPassword(client.Password());
     set.SetFTPPassive(client.Passive());
+    set.SetFTPTLS(client.UseTLS());
+    set.SetFTPTLSFingerprint(client.CertificatePin().Pinned);
     set.SetFTPProxy(proxy.Host);
     set.SetFTPProxyPort(proxy.Port);
     set.SetFTPFWType(proxy.ProxyType);

@@ -1,5 +1,7 @@
 #include "ftp/TFTPClient.h"
 
+#include "ftp/TDataConnectionClose.h"
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPListParser.h"
 #include "ftp/TOneTimePassword.h"
 #include "platform/EQuarvoError.h"
@@ -11,6 +13,8 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLocale>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -81,6 +85,21 @@ struct TDataSink
     QByteArray *Buffer = nullptr; // listing text
 };
 
+// Accepts the server's data connections of active mode as sockets that can speak TLS (as its client, like every
+// data connection of FTP over TLS).
+class TSecureListener final : public QTcpServer
+{
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
+
 } // namespace
 
 struct TFTPClient::Private
@@ -99,6 +118,13 @@ struct TFTPClient::Private
     TFTPTransferType Type = ftBinary;
     int ConnectTimeout = 30000;
     int ReplyTimeout = 120000;
+    bool UseTLS = false;
+    TFTPCertificatePin Pin;
+    // Of the connection up now: whether it is encrypted, the name its certificate was checked for, and the
+    // certificate every data connection must show too.
+    bool Encrypted = false;
+    QString TLSHost;
+    QSslCertificate ServerCertificate;
 
     std::unique_ptr<QTcpSocket> Control;
     std::unique_ptr<QTcpSocket> Data;
@@ -165,6 +191,7 @@ struct TFTPClient::Private
         if (wasConnected)
             Status(hsDisconnecting, QStringLiteral("Disconnecting."));
         Connected = false;
+        Encrypted = false;
         AborPending = 0;
         if (Data)
             Data->abort();
@@ -417,8 +444,74 @@ struct TFTPClient::Private
         return addresses.first();
     }
 
-    // The one place where sockets come into being, so that a secured variant can take over later.
-    static std::unique_ptr<QTcpSocket> CreateSocket() { return std::make_unique<QTcpSocket>(); }
+    // The one place where sockets come into being: with TLS, sockets that can be secured once they are connected.
+    std::unique_ptr<QTcpSocket> CreateSocket() const
+    {
+        return UseTLS ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    }
+
+    // Runs the TLS handshake as the client on a connected socket. A data connection resumes the control
+    // connection's TLS session, which many servers demand to be sure that the same client opened both.
+    void StartTLS(QTcpSocket &plain, bool data)
+    {
+        auto &socket = static_cast<QSslSocket &>(plain);
+        QSslConfiguration config = data && Control ? static_cast<QSslSocket &>(*Control).sslConfiguration()
+                                                   : QSslConfiguration::defaultConfiguration();
+        // The certificate is judged by TFTPCertificatePin, which may let the user trust a certificate of its own.
+        config.setPeerVerifyMode(QSslSocket::QueryPeer);
+        config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+        socket.setSslConfiguration(config);
+        socket.setPeerVerifyName(TLSHost);
+        socket.startClientEncryption();
+        QElapsedTimer timer;
+        timer.start();
+        while (!socket.isEncrypted()) {
+            if (socket.state() != QAbstractSocket::ConnectedState || timer.elapsed() >= ConnectTimeout) {
+                const QString reason = socket.state() == QAbstractSocket::ConnectedState
+                                           ? QStringLiteral("Zeitüberschreitung")
+                                           : socket.errorString();
+                socket.abort();
+                throw EQuarvoError(QStringLiteral("Die verschlüsselte Verbindung (TLS) zu %1 ist gescheitert: %2")
+                                       .arg(TLSHost, reason));
+            }
+            socket.waitForEncrypted(Remaining(timer, ConnectTimeout));
+            Pump();
+        }
+    }
+
+    // AUTH TLS straight after the greeting, before anything secret is sent; a server that refuses it gets
+    // nothing more, and there is no fall-back to plain text.
+    void SecureControl()
+    {
+        SendLine(QStringLiteral("AUTH TLS"));
+        if (ReadReply() != 234) {
+            const QString reply = ReplyLines.join(QLatin1Char('\n'));
+            CloseConnection();
+            throw EQuarvoError(
+                QStringLiteral("Der FTP-Server %1 bietet keine verschlüsselte Verbindung an (Antwort auf "
+                               "AUTH TLS: %2). Benutzername und Passwort wurden nicht gesendet.")
+                    .arg(TLSHost, reply));
+        }
+        StartTLS(*Control, false);
+        const QList<QSslCertificate> chain = static_cast<QSslSocket &>(*Control).peerCertificateChain();
+        Pin.Check(chain, TLSHost);
+        ServerCertificate = chain.first();
+        Encrypted = true;
+        Status(hsStatusText, QStringLiteral("Verbindung verschlüsselt (TLS)"));
+        Command(QStringLiteral("PBSZ 0"), {200});
+        Command(QStringLiteral("PROT P"), {200});
+    }
+
+    void SecureData()
+    {
+        StartTLS(*Data, true);
+        // The same server: the same certificate.
+        const QSslCertificate certificate = static_cast<QSslSocket &>(*Data).peerCertificate();
+        if (certificate != ServerCertificate)
+            throw EQuarvoError(QStringLiteral("Die Datenverbindung zu %1 zeigt ein anderes Zertifikat als die "
+                                              "Steuerverbindung; sie wurde abgebrochen.")
+                                   .arg(TLSHost));
+    }
 
     // Returns early, unconnected, when an abort of a transfer cut the wait short (abortable only).
     void ConnectSocket(QTcpSocket &socket, const QHostAddress &address, int port, bool abortable = false)
@@ -474,7 +567,7 @@ struct TFTPClient::Private
 
     void OpenActive()
     {
-        Listener = std::make_unique<QTcpServer>();
+        Listener = UseTLS ? std::make_unique<TSecureListener>() : std::make_unique<QTcpServer>();
         QHostAddress local = Control->localAddress();
         bool isV4 = false;
         const quint32 v4 = local.toIPv4Address(&isV4);
@@ -573,6 +666,13 @@ struct TFTPClient::Private
             if (q.OnWork)
                 q.OnWork(mode, count);
         }
+        if (UseTLS) {
+            const TDataConnectionClose closing(
+                ReplyTimeout, [this] { Pump(); }, [this] { return AbortRequested; });
+            if (!closing.Close(*Data, *Control))
+                DataStalled();
+            return;
+        }
         Data->disconnectFromHost();
         QElapsedTimer closing;
         closing.start();
@@ -617,6 +717,8 @@ struct TFTPClient::Private
                 throw EQuarvoError(ReplyLines.join(QLatin1Char('\n')));
             if (!Passive)
                 AcceptActive();
+            if (UseTLS && Data && !AbortRequested)
+                SecureData();
             if (q.OnWorkBegin)
                 q.OnWorkBegin(mode, expected);
             if (!AbortRequested) {
@@ -699,6 +801,36 @@ void TFTPClient::SetPassword(const QString &password)
     d->RefuseNested();
     d->Password = password;
 }
+bool TFTPClient::UseTLS() const
+{
+    return d->UseTLS;
+}
+
+void TFTPClient::SetUseTLS(bool useTLS)
+{
+    d->UseTLS = useTLS;
+}
+
+TFTPCertificatePin &TFTPClient::CertificatePin()
+{
+    return d->Pin;
+}
+
+const TFTPCertificatePin &TFTPClient::CertificatePin() const
+{
+    return d->Pin;
+}
+
+bool TFTPClient::Encrypted() const
+{
+    return d->Encrypted && d->IsConnected();
+}
+
+QString TFTPClient::CertificateDescription() const
+{
+    return d->ServerCertificate.isNull() ? QString() : TFTPCertificatePin::Describe(d->ServerCertificate);
+}
+
 bool TFTPClient::Passive() const
 {
     return d->Passive;
@@ -774,13 +906,16 @@ void TFTPClient::Connect()
     d->Status(hsConnecting, QStringLiteral("Connecting to %1.").arg(address.toString()));
     d->Data.reset();
     d->Listener.reset();
-    d->Control = Private::CreateSocket();
+    d->Control = d->CreateSocket();
+    d->TLSHost = host;
     d->ConnectSocket(*d->Control, address, port);
     d->Connected = true;
     d->Status(hsConnected, QStringLiteral("Connected."));
     try {
         if (d->ReadReply() != 220)
             throw EQuarvoError(d->ReplyLines.join(QLatin1Char('\n')));
+        if (d->UseTLS)
+            d->SecureControl();
         d->Login();
         d->ChooseEncoding();
         d->Command(d->Type == ftASCII ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"), {200});

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class TFTPCertificatePin;
+
 // Connection states and phases reported by OnStatus, with their fixed texts:
 // "Resolving hostname %s.", "Connecting to %s.", "Connected.", "Disconnecting.", "Disconnected.", free text,
 // "Starting FTP transfer", "Connection established" / "Transfer complete", "Transfer aborted".
@@ -72,6 +74,16 @@ public:
     void SetPassword(const QString &password);
     bool Passive() const;
     void SetPassive(bool passive);
+    // FTP over TLS (explicit, AUTH TLS): the login and every data connection encrypted, or no connection at all.
+    bool UseTLS() const;
+    void SetUseTLS(bool useTLS);
+    // Which server certificates are trusted, and who is asked about an unknown one.
+    TFTPCertificatePin &CertificatePin();
+    const TFTPCertificatePin &CertificatePin() const;
+    // Whether the connection up now is encrypted, and the server certificate it was checked with (German text;
+    // empty before the first TLS connection).
+    bool Encrypted() const;
+    QString CertificateDescription() const;
     const TFTPProxySettings &ProxySettings() const;
     TFTPProxySettings &ProxySettings();
     void SetProxySettings(const TFTPProxySettings &settings);

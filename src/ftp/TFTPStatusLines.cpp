@@ -49,6 +49,8 @@ void TFTPStatusLines::ClientStatus(int status, const QString &text)
         SetStatusText(QStringLiteral("Verbindung zu %1 hergestellt.").arg(FClient->Host()));
     else if (status == hsDisconnected)
         SetStatusText(QStringLiteral("Verbindung zu %1 beendet.").arg(FClient->Host()));
+    else if (status == hsStatusText && FClient->Encrypted())
+        SetStatusText(QStringLiteral("Verschlüsselte Verbindung (TLS) zu %1 hergestellt.").arg(FClient->Host()));
     AddLine(text);
     // A window shows the last reply after every state; on a console a reply is printed once.
     const QString reply = FClient->LastReplyText();

@@ -505,6 +505,36 @@ void TCustomBackupFile::SetFTPPassive(bool value)
     d->SetBool(u"FTPPassive", value);
 }
 
+bool TCustomBackupFile::FTPTLS() const
+{
+    return d->Bool(u"FTPTLS", false);
+}
+
+void TCustomBackupFile::SetFTPTLS(bool value)
+{
+    d->SetBool(u"FTPTLS", value);
+}
+
+QString TCustomBackupFile::FTPTLSFingerprint() const
+{
+    return d->Str(u"FTPTLSFingerprint");
+}
+
+void TCustomBackupFile::SetFTPTLSFingerprint(const QString &value)
+{
+    d->SetStr(u"FTPTLSFingerprint", value);
+}
+
+int TCustomBackupFile::ZipEncryption() const
+{
+    return d->Int(u"ZipEncryption", 0) == 1 ? 1 : 0;
+}
+
+void TCustomBackupFile::SetZipEncryption(int value)
+{
+    d->SetInt(u"ZipEncryption", value == 1 ? 1 : 0);
+}
+
 QString TCustomBackupFile::FTPProxy() const
 {
     return d->Str(u"FTPProxy");

@@ -137,6 +137,15 @@ public:
     void SetPreCommandMustSucceed(bool value);
     int CommandTimeout() const;
     void SetCommandTimeout(int minutes);
+    // 0 plain FTP; 1 TLS required (AUTH TLS, protected data connections).
+    bool FTPTLS() const;
+    void SetFTPTLS(bool value);
+    // The SHA-256 fingerprint (hex) of the server certificate the user chose to trust; empty: none pinned.
+    QString FTPTLSFingerprint() const;
+    void SetFTPTLSFingerprint(const QString &value);
+    // 0 traditional ZIP encryption; 1 AES-256. Any other stored value reads as 0.
+    int ZipEncryption() const;
+    void SetZipEncryption(int value);
 
     // Program-wide properties
     QString TempDir() const;

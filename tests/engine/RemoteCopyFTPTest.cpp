@@ -4,6 +4,7 @@
 #include "engine/TBackupRun.h"
 #include "engine/TRemoteCopyFTP.h"
 #include "engine/TRunView.h"
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPClient.h"
 #include "ftp/TFTPStatusLines.h"
 #include "platform/EQuarvoError.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -291,6 +293,32 @@ TEST_F(RemoteCopyFTP, IncompleteUploadNeverEntersTheSeries)
                            QStringLiteral("RNFR B0000.zip"), QStringLiteral("RNFR B0000.zip#"), QStringLiteral("PASV"),
                            QStringLiteral("STOR B0000.zip.part"), QStringLiteral("DATA 10"),
                            QStringLiteral("SIZE B0000.zip.part"), QStringLiteral("DELE B0000.zip.part")}));
+}
+
+// Over TLS too, a server that took the end of the data connection for the end of the file is found out by the size
+// it reports.
+TEST_F(RemoteCopyFTP, AShortUploadOverTlsNeverEntersTheSeries)
+{
+    const QString certificate = QuarvoTest::MakeCertificate(Dir.path(), QStringLiteral("Server"));
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificate);
+    ASSERT_FALSE(certificates.isEmpty());
+    QuarvoTest::TlsFtpServer server(ServerRoot.path(), certificate, Dir.filePath(QStringLiteral("server.log")), 4);
+    ASSERT_NE(server.Port(), 0) << server.Errors().toStdString();
+    Bind({});
+    Record.SetFTPPort(server.Port());
+    Record.SetFTPTLS(true);
+    Record.SetFTPTLSFingerprint(TFTPCertificatePin::Fingerprint(certificates.first()));
+    WriteFile(Working(), "zehn Bytes");
+    try {
+        Copy.Upload(Record, View, Working());
+        FAIL() << "an incomplete upload counted as done";
+    } catch (const EQuarvoError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Die Datei B0000.zip wurde unvollständig übertragen (4 von 10 Bytes)."));
+    }
+    EXPECT_TRUE(QFileInfo::exists(Working()));
+    EXPECT_TRUE(server.Log().contains(QStringLiteral("SIZE")));
+    EXPECT_TRUE(server.Log().contains(QStringLiteral("REUSED")));
+    EXPECT_TRUE(RemoteNames(ServerRoot.path()).isEmpty()) << RemoteNames(ServerRoot.path()).join(u' ').toStdString();
 }
 
 TEST_F(RemoteCopyFTP, WholeRunUploadsASoundArchive)

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace ZipTest;
@@ -135,6 +136,35 @@ TEST_F(ZipSpanTest, SplitsOntoSeveralMediaThatIndependentToolsJoin)
         ExpectReadersAccept(joined, password);
         EXPECT_EQ(Extract(joined, Src(QStringLiteral("Fotos äöü.raw")).mid(1), password), Noise(1800000, 1));
     }
+}
+
+TEST_F(ZipSpanTest, AnAesArchiveSplitOverMediaIsReadWithItsPassword)
+{
+    const QString password = QStringLiteral("Spanne");
+    Zip.Password = password;
+    Zip.Encryption = TZipEncryption::Aes256;
+    Zip.AddOptions = AddDirNames | AddHiddenFiles | AddDiskSpan | AddEncrypt;
+    ASSERT_EQ(Zip.Add(), 0) << (Rec.Messages.isEmpty() ? "" : Rec.Messages.last().second.toStdString());
+    EXPECT_GE(Changer.Prompts.size(), 2);
+    EXPECT_EQ(Zip.Test(), 0);
+
+    const QString last = Gather();
+    const TRun test = ZipTest::Run(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-p") + password, last});
+    EXPECT_EQ(test.Exit, 0) << test.Output.toStdString();
+    const TRun list = ZipTest::Run(
+        QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p") + password, last});
+    EXPECT_EQ(list.Output.count(QStringLiteral("Method = AES-256")), 3) << list.Output.toStdString();
+    const TRun wrong = ZipTest::Run(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-pfalsch"), last});
+    EXPECT_NE(wrong.Exit, 0);
+    const QString joined = Root.filePath(QStringLiteral("Regal/joined.zip"));
+    const TRun z = ZipTest::Run(QStringLiteral("zip"),
+                                {QStringLiteral("-s"), QStringLiteral("0"), last, QStringLiteral("--out"), joined});
+    ASSERT_EQ(z.Exit, 0) << z.Output.toStdString();
+    QProcess bsdtar;
+    bsdtar.start(QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), joined, QStringLiteral("--passphrase"), password,
+                                            Src(QStringLiteral("Fotos äöü.raw")).mid(1)});
+    ASSERT_TRUE(bsdtar.waitForFinished(60000));
+    EXPECT_EQ(bsdtar.readAllStandardOutput(), Noise(1800000, 1));
 }
 
 TEST_F(ZipSpanTest, EraseRemovesEarlierVolumesOnlyWhenAsked)

@@ -10,6 +10,7 @@
 #include "ui/common/TListViewStrings.h"
 #include "ui/common/TSpinEdit.h"
 #include "ui/common/TUiDialogs.h"
+#include "ui/dialogs/TEncryptionChoice.h"
 #include "ui/dialogs/TFramePassword.h"
 #include "ui/dialogs/TIntervalDlg.h"
 #include "ui/ftp/TFTPDlgIndy.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -412,4 +414,30 @@ TEST_F(Wizard, CloudReplacesFTPAndNeedsNoDestinationDirectory)
     EXPECT_FALSE(Set.UseFTP());
     EXPECT_EQ(Set.CloudRemote(), QStringLiteral("nas:Backup/Daten"));
     EXPECT_EQ(Set.CloudConfig(), config);
+}
+
+TEST_F(Wizard, ANewSetStartsWithTlsAndTheEncryptionMethodIsKept)
+{
+    {
+        TWizardForm1 w(Services);
+        w.LoadFromSet(Set);
+        EXPECT_TRUE(w.IdFTPWizard().UseTLS()) << "a set without a server starts encrypted";
+        EXPECT_EQ(w.EncryptionChoice->Method(), 0);
+        EXPECT_EQ(w.EncryptionChoice->RadioAes->text(), QStringLiteral("&AES-256 (empfohlen, lesbar mit 7-Zip)"));
+        EXPECT_EQ(w.EncryptionChoice->RadioClassic->text(),
+                  QStringLiteral("&klassisch (lesbar mit jedem ZIP-Programm)"));
+        w.FramePassword->SetPassword(QStringLiteral("Kennwort"));
+        w.EncryptionChoice->RadioAes->click();
+        w.WriteToSet(Set);
+    }
+    EXPECT_EQ(Set.ZipEncryption(), 1);
+    EXPECT_TRUE(Set.FTPTLS());
+
+    // A set that already has its server keeps its choice.
+    Set.SetFTPHost(QStringLiteral("ftp.example.org"));
+    Set.SetFTPTLS(false);
+    TWizardForm1 w(Services);
+    w.LoadFromSet(Set);
+    EXPECT_FALSE(w.IdFTPWizard().UseTLS());
+    EXPECT_EQ(w.EncryptionChoice->Method(), 1);
 }

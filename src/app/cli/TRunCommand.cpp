@@ -7,6 +7,7 @@
 #include "engine/TRemoteCopyBySet.h"
 #include "engine/TRemoteCopyFTP.h"
 #include "engine/TRemoteCopyRclone.h"
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPClient.h"
 #include "ftp/TFTPStatusLines.h"
 #include "platform/EQuarvoError.h"
@@ -41,6 +42,8 @@ int TRunCommand::Execute(const QString &iniPath, const QString &setName, bool ye
         run.SetRecord(&record);
         // FTP sets: the FTP status window's lines go to standard output.
         TFTPClient ftpClient;
+        // An unknown server certificate gets the safe answer (not trusted) unless --yes; a changed one never.
+        ftpClient.CertificatePin().Prompts = &prompts;
         TFTPStatusLines ftpStatus([](const QString &line) {
             std::fprintf(stdout, "  FTP: %s\n", line.toLocal8Bit().constData());
             std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "engine/zip/TZipAppender.h"
 
+#include "engine/zip/TZipAesCipher.h"
 #include "engine/zip/TZipCrypto.h"
 #include "engine/zip/TZipPackedSource.h"
 #include "engine/zip/TZipSourceObserver.h"
@@ -275,19 +276,24 @@ bool TZipAppender::WaitForCopy()
     return true;
 }
 
-bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, const TZipPackedFile &packed,
-                              QByteArray &record)
+bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encryption, const TItem &item,
+                              const TZipPackedFile &packed, QByteArray &record)
 {
     const QByteArray name = item.File.EntryName.toUtf8();
     const bool encrypted = !password.isEmpty();
+    const bool aes = encrypted && encryption == TZipEncryption::Aes256;
     // Large files come unencrypted from the pool; their header and key stream are made here.
     std::optional<TZipCrypto> crypto;
+    std::optional<TZipAesCipher> cipher;
     QByteArray header;
-    if (encrypted && !packed.Encrypted) {
+    if (aes && !packed.Encrypted) {
+        cipher.emplace(password);
+        header = cipher->Header();
+    } else if (encrypted && !packed.Encrypted) {
         crypto.emplace(password);
         header = crypto->Header(packed.Crc);
     }
-    const qint64 compSize = header.size() + packed.CompSize;
+    const qint64 compSize = header.size() + packed.CompSize + (cipher ? TZipAesCipher::AuthSize : 0);
     if (FOffset + compSize + 64 + name.size() >= Zip32Limit) {
         FError = QStringLiteral("Die Zipdatei würde zu groß werden");
         return false;
@@ -298,25 +304,29 @@ bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, con
     const bool utf8 = std::any_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) != 0; });
     const quint16 flags = static_cast<quint16>((encrypted ? 0x0001 : 0) | (utf8 ? 0x0800 : 0));
     const auto offset = static_cast<quint32>(FOffset);
+    // An AES entry names the method in its extra field, and its checksum is left out (AE-2): the authentication
+    // code checks the data instead, without telling anything about the plain text.
+    const QByteArray extra = aes ? TZipAesCipher::ExtraField(8) : QByteArray();
 
-    // The fields the local header and the directory record have in common, from "version needed" to the name's
-    // length.
+    // The fields the local header and the directory record have in common, from "version needed" to the extra
+    // field's length.
     const auto putEntry = [&](QByteArray &out) {
-        Put16(out, 20);
+        Put16(out, aes ? TZipAesCipher::VersionNeeded : 20);
         Put16(out, flags);
-        Put16(out, 8);
+        Put16(out, aes ? TZipAesCipher::Method : 8);
         Put16(out, dosTime);
         Put16(out, dosDate);
-        Put32(out, packed.Crc);
+        Put32(out, aes ? 0 : packed.Crc);
         Put32(out, static_cast<quint32>(compSize));
         Put32(out, static_cast<quint32>(packed.Read));
         Put16(out, static_cast<quint16>(name.size()));
+        Put16(out, static_cast<quint16>(extra.size()));
     };
     QByteArray local;
     Put32(local, 0x04034b50);
     putEntry(local);
-    Put16(local, 0); // extra field
     local.append(name);
+    local.append(extra);
     if (!WriteAll(local.constData(), local.size()) || !WriteAll(header.constData(), header.size()))
         return false;
 
@@ -335,7 +345,7 @@ bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, con
     while (written < packed.CompSize) {
         const qint64 n = std::min(Chunk, packed.CompSize - written);
         const char *data = nullptr;
-        if (spill.isOpen() || crypto) {
+        if (spill.isOpen() || crypto || cipher) {
             buffer.resize(static_cast<qsizetype>(n));
             if (spill.isOpen()) {
                 if (spill.read(buffer.data(), n) != n) {
@@ -347,6 +357,8 @@ bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, con
             }
             if (crypto)
                 crypto->Encrypt(buffer.data(), n);
+            if (cipher)
+                cipher->Encrypt(buffer.data(), n);
             data = buffer.constData();
         } else {
             data = packed.Data.constData() + written;
@@ -369,17 +381,23 @@ bool TZipAppender::WriteEntry(const QByteArray &password, const TItem &item, con
         }
     }
 
+    if (cipher) {
+        const QByteArray code = cipher->AuthCode();
+        if (!WriteAll(code.constData(), code.size()))
+            return false;
+    }
+
     record.clear();
     Put32(record, 0x02014b50);
     Put16(record, 0x033F); // made on Unix, by a writer of version 6.3, as libzip marks its entries
     putEntry(record);
-    Put16(record, 0);                                 // extra field
     Put16(record, 0);                                 // comment
     Put16(record, 0);                                 // disk
     Put16(record, 0);                                 // internal attributes
     Put32(record, (0100000u | item.File.Mode) << 16); // a regular file with its permission bits, as Info-ZIP
     Put32(record, offset);
     record.append(name);
+    record.append(extra);
     return true;
 }
 
@@ -406,7 +424,7 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
         }
         if (packed->Outcome != TZipSourceObserver::Failed) {
             QByteArray record;
-            if (!WriteEntry(password, item, *packed, record))
+            if (!WriteEntry(password, pool.Encryption(), item, *packed, record))
                 return false;
             if (item.Replaces >= 0)
                 replaced[static_cast<std::size_t>(item.Replaces)] = std::move(record);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/zip/TZipDirectory.h"
+#include "engine/zip/TZipEncryption.h"
 #include "engine/zip/TZipFileSpecs.h"
 
 #include <QByteArray>
@@ -64,7 +65,8 @@ private:
     bool MoveEntry(std::size_t index);
     bool WaitForCopy();
     bool WriteAll(const char *data, qint64 length);
-    bool WriteEntry(const QByteArray &password, const TItem &item, const TZipPackedFile &packed, QByteArray &record);
+    bool WriteEntry(const QByteArray &password, TZipEncryption encryption, const TItem &item,
+                    const TZipPackedFile &packed, QByteArray &record);
 
     TZipSourceObserver &FObserver;
     const TZipDirectory *FDirectory = nullptr;

@@ -138,7 +138,7 @@ bool TestInMemory(zip_t *archive, zip_uint64_t index, const QByteArray &password
     quint16 dosTime = 0;
     quint16 dosDate = 0;
     TZipDirectory::DosTimeOf(st.mtime, dosTime, dosDate);
-    const TZipDirectTest::TFacts facts{st.comp_method, encrypted, st.size, st.crc, dosTime};
+    const TZipDirectTest::TFacts facts{st.comp_method, encrypted, false, st.size, st.crc, dosTime};
     Apply(slot, TZipDirectTest::CheckStored(packed, facts, password, inflater.Handle, plain, slot.Checked));
     return release();
 }

@@ -1,5 +1,6 @@
 #include "engine/zip/TZipDirectTest.h"
 
+#include "engine/zip/TZipAesCipher.h"
 #include "engine/zip/TZipCrypto.h"
 #include "engine/zip/TZipMaster.h"
 
@@ -23,6 +24,7 @@ constexpr qint64 Chunk = 1024 * 1024;
 constexpr quint16 Encrypted = 0x0001;
 constexpr quint16 StrongEncryption = 0x0040;
 constexpr quint16 Deflate = 8;
+constexpr int CentralRecordSize = 46;
 
 TZipDirectTest::TResult Damaged(bool encrypted)
 {
@@ -33,6 +35,20 @@ TZipDirectTest::TResult Damaged(bool encrypted)
 TZipDirectTest::TResult WriteFailed()
 {
     return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
+}
+
+TZipDirectTest::TResult Unauthentic()
+{
+    return {zmCrcError, false, QStringLiteral("Authentifizierungscode stimmt nicht")};
+}
+
+// The real method of an AES entry, from its directory record's extra fields.
+std::optional<quint16> AesMethodOf(const TZipDirectory::TRecord &record)
+{
+    const qint64 at = CentralRecordSize + record.Name.size();
+    if (record.Method != TZipAesCipher::Method || at + record.ExtraLength > record.Bytes.size())
+        return std::nullopt;
+    return TZipAesCipher::RealMethod(record.Bytes.constData() + at, record.ExtraLength);
 }
 
 } // namespace
@@ -46,8 +62,20 @@ bool TZipDirectTest::HoldsInMemory(quint64 size, quint64 stored, std::atomic<boo
 bool TZipDirectTest::Suits(const TZipDirectory &directory)
 {
     return std::all_of(directory.Records().cbegin(), directory.Records().cend(), [](const auto &record) {
-        return (record.Method == 0 || record.Method == Deflate) && (record.Flags & StrongEncryption) == 0;
+        const TFacts facts = FactsOf(record);
+        return (facts.Method == 0 || facts.Method == Deflate) && (record.Flags & StrongEncryption) == 0 &&
+               (record.Method != TZipAesCipher::Method || (facts.Aes && facts.Encrypted));
     });
+}
+
+TZipDirectTest::TFacts TZipDirectTest::FactsOf(const TZipDirectory::TRecord &record)
+{
+    TFacts facts{record.Method, (record.Flags & Encrypted) != 0, false, record.Size, record.Crc, record.DosTime};
+    if (const std::optional<quint16> method = AesMethodOf(record)) {
+        facts.Method = *method;
+        facts.Aes = true;
+    }
+    return facts;
 }
 
 TZipDirectTest::TZipDirectTest(int fd, QByteArray password, std::atomic<bool> &bigSlot)
@@ -85,10 +113,12 @@ TZipDirectTest::TResult TZipDirectTest::Check(const TZipDirectory::TRecord &reco
     if (at < 0)
         return {zmEntryError, false, QStringLiteral("Eintrag nicht gefunden")};
     qint64 stored = record.CompSize;
-    const bool encrypted = (record.Flags & Encrypted) != 0;
-    if (encrypted) {
-        if (FPassword.isEmpty())
-            return {zmPasswordError, true, {}};
+    const TFacts entry = FactsOf(record);
+    if (entry.Encrypted && FPassword.isEmpty())
+        return {zmPasswordError, true, {}};
+    if (entry.Aes && stored < TZipAesCipher::Overhead)
+        return Damaged(true);
+    if (entry.Encrypted && !entry.Aes) {
         if (stored < TZipCrypto::HeaderSize)
             return Damaged(true);
         // The header alone tells a wrong password (with a chance of 1 in 256 to let one through).
@@ -102,7 +132,7 @@ TZipDirectTest::TResult TZipDirectTest::Check(const TZipDirectory::TRecord &reco
     }
     bool big = false;
     if (HoldsInMemory(record.Size, static_cast<quint64>(stored), FBigSlot, big)) {
-        TResult result = CheckWhole(record, at, stored, encrypted, checked);
+        TResult result = CheckWhole(entry, at, stored, checked);
         if (big) {
             FPacked = QByteArray();
             FPlain = QByteArray();
@@ -110,23 +140,22 @@ TZipDirectTest::TResult TZipDirectTest::Check(const TZipDirectory::TRecord &reco
         }
         return result;
     }
-    return CheckStreaming(record, at, stored, encrypted, checked, stop);
+    return CheckStreaming(entry, at, stored, checked, stop);
 }
 
-TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TZipDirectory::TRecord &record, qint64 at, qint64 stored,
-                                                   bool encrypted, std::atomic<qint64> &checked)
+TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TFacts &entry, qint64 at, qint64 stored,
+                                                   std::atomic<qint64> &checked)
 {
     FPacked.resize(static_cast<qsizetype>(stored));
     if (!Read(FPacked.data(), stored, at))
         return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
-    TResult result = CheckStored(FPacked, {record.Method, encrypted, record.Size, record.Crc, record.DosTime},
-                                 FPassword, FInflater, FPlain, checked);
+    TResult result = CheckStored(FPacked, entry, FPassword, FInflater, FPlain, checked);
     if (result.Code != 0 || !OnPlain)
         return result;
     // The checked bytes: inflated into FPlain, or stored as they are after the encryption header.
-    const char *plain =
-        record.Method == Deflate ? FPlain.constData() : FPacked.constData() + (encrypted ? TZipCrypto::HeaderSize : 0);
-    if (!OnPlain(plain, record.Size))
+    const qsizetype header = entry.Aes ? TZipAesCipher::HeaderSize : entry.Encrypted ? TZipCrypto::HeaderSize : 0;
+    const char *plain = entry.Method == Deflate ? FPlain.constData() : FPacked.constData() + header;
+    if (!OnPlain(plain, entry.Size))
         return WriteFailed();
     return result;
 }
@@ -137,7 +166,19 @@ TZipDirectTest::TResult TZipDirectTest::CheckStored(QByteArray &stored, const TF
 {
     const char *data = stored.constData();
     auto length = static_cast<std::size_t>(stored.size());
-    if (entry.Encrypted) {
+    if (entry.Aes) {
+        if (length < TZipAesCipher::Overhead)
+            return Damaged(true);
+        TZipAesCipher cipher(password, data);
+        if (!cipher.VerifierFits(data + TZipAesCipher::SaltSize))
+            return {zmPasswordError, true, {}};
+        length -= TZipAesCipher::Overhead;
+        char *body = stored.data() + TZipAesCipher::HeaderSize;
+        cipher.Decrypt(body, static_cast<qint64>(length));
+        if (cipher.AuthCode() != QByteArrayView(body + length, TZipAesCipher::AuthSize))
+            return Unauthentic();
+        data = body;
+    } else if (entry.Encrypted) {
         if (length < TZipCrypto::HeaderSize)
             return Damaged(true);
         TZipCrypto crypto(password);
@@ -157,17 +198,29 @@ TZipDirectTest::TResult TZipDirectTest::CheckStored(QByteArray &stored, const TF
         length = actual;
     }
     checked.fetch_add(static_cast<qint64>(length), std::memory_order_relaxed);
-    if (length != entry.Size || libdeflate_crc32(0, data, length) != entry.Crc)
+    // An AES entry of the AE-2 kind has no checksum; its authentication code stood for it.
+    const bool summed = !entry.Aes || entry.Crc != 0;
+    if (length != entry.Size || (summed && libdeflate_crc32(0, data, length) != entry.Crc))
         return {zmCrcError, false, {}};
     return {};
 }
 
-TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TZipDirectory::TRecord &record, qint64 at, qint64 stored,
-                                                       bool encrypted, std::atomic<qint64> &checked,
-                                                       const std::atomic<bool> &stop)
+TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TFacts &entry, qint64 at, qint64 stored,
+                                                       std::atomic<qint64> &checked, const std::atomic<bool> &stop)
 {
+    const bool encrypted = entry.Encrypted;
     std::optional<TZipCrypto> crypto;
-    if (encrypted) {
+    std::optional<TZipAesCipher> cipher;
+    if (entry.Aes) {
+        char header[TZipAesCipher::HeaderSize];
+        if (!Read(header, TZipAesCipher::HeaderSize, at))
+            return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
+        cipher.emplace(FPassword, header);
+        if (!cipher->VerifierFits(header + TZipAesCipher::SaltSize))
+            return {zmPasswordError, true, {}};
+        at += TZipAesCipher::HeaderSize;
+        stored -= TZipAesCipher::Overhead;
+    } else if (encrypted) {
         crypto.emplace(FPassword);
         char header[TZipCrypto::HeaderSize];
         if (!Read(header, TZipCrypto::HeaderSize, at))
@@ -176,7 +229,7 @@ TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TZipDirectory::TRec
         at += TZipCrypto::HeaderSize;
         stored -= TZipCrypto::HeaderSize;
     }
-    const bool deflated = record.Method == Deflate;
+    const bool deflated = entry.Method == Deflate;
     z_stream z{};
     if (deflated && inflateInit2(&z, -15) != Z_OK)
         return {zmEntryError, false, QStringLiteral("zlib")};
@@ -195,6 +248,8 @@ TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TZipDirectory::TRec
         done += n;
         if (crypto)
             crypto->Decrypt(FPacked.data(), n);
+        if (cipher)
+            cipher->Decrypt(FPacked.data(), n);
         if (!deflated) {
             if (OnPlain && !OnPlain(FPacked.constData(), n)) {
                 result = WriteFailed();
@@ -239,7 +294,15 @@ TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TZipDirectory::TRec
         return result;
     if (!ended)
         return Damaged(encrypted);
-    if (produced != static_cast<qint64>(record.Size) || crc != record.Crc)
+    if (cipher) {
+        char code[TZipAesCipher::AuthSize];
+        if (!Read(code, TZipAesCipher::AuthSize, at + stored))
+            return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
+        if (cipher->AuthCode() != QByteArrayView(code, TZipAesCipher::AuthSize))
+            return Unauthentic();
+    }
+    const bool summed = !entry.Aes || entry.Crc != 0;
+    if (produced != static_cast<qint64>(entry.Size) || (summed && crc != entry.Crc))
         return {zmCrcError, false, {}};
     return {};
 }

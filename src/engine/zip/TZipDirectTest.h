@@ -10,8 +10,9 @@
 
 struct libdeflate_decompressor;
 
-// Checks the entries of an archive that needs nothing but Deflate or storing and traditional encryption, straight
-// from the file: their bytes are read, deciphered, inflated and summed here, without an archive handle per thread.
+// Checks the entries of an archive that needs nothing but Deflate or storing and traditional or AES-256 encryption,
+// straight from the file: their bytes are read, deciphered, inflated and summed here, without an archive handle per
+// thread.
 class TZipDirectTest
 {
 public:
@@ -25,8 +26,9 @@ public:
     // What the check of an entry's bytes needs to know about it.
     struct TFacts
     {
-        quint16 Method = 0; // 0 stored, 8 Deflate
+        quint16 Method = 0; // 0 stored, 8 Deflate (for an AES entry, the method its extra field names)
         bool Encrypted = false;
+        bool Aes = false; // encrypted with AES-256 rather than the traditional way
         quint64 Size = 0;
         quint32 Crc = 0;
         quint16 DosTime = 0;
@@ -42,6 +44,8 @@ public:
 
     // Whether every entry of directory can be checked this way.
     static bool Suits(const TZipDirectory &directory);
+    // What a directory record tells about its entry's bytes.
+    static TFacts FactsOf(const TZipDirectory::TRecord &record);
 
     // fd: the archive, open for reading. bigSlot: taken while a large entry is held in memory (one at a time).
     // checked: bytes of the entry checked so far; stop: give up.
@@ -58,10 +62,9 @@ public:
 
 private:
     bool Read(char *data, qint64 length, qint64 offset);
-    TResult CheckWhole(const TZipDirectory::TRecord &record, qint64 at, qint64 stored, bool encrypted,
-                       std::atomic<qint64> &checked);
-    TResult CheckStreaming(const TZipDirectory::TRecord &record, qint64 at, qint64 stored, bool encrypted,
-                           std::atomic<qint64> &checked, const std::atomic<bool> &stop);
+    TResult CheckWhole(const TFacts &entry, qint64 at, qint64 stored, std::atomic<qint64> &checked);
+    TResult CheckStreaming(const TFacts &entry, qint64 at, qint64 stored, std::atomic<qint64> &checked,
+                           const std::atomic<bool> &stop);
 
     int FFd;
     QByteArray FPassword;

@@ -140,7 +140,13 @@ public:
         qsizetype NewEntries = 0;
         std::unique_ptr<TZipWorkerPool> Pool;
     };
-    std::unique_ptr<TZipWorkerPool> MakePool(const QString &work) const;
+    // ownWriter: the archive is written by TZipAppender, not by libzip.
+    std::unique_ptr<TZipWorkerPool> MakePool(const QString &work, bool ownWriter) const;
+    // libzip's name for the method new entries are encrypted with.
+    zip_uint16_t LibzipEncryption() const
+    {
+        return FOwner.Encryption == TZipEncryption::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
+    }
     void Take(TPlan &plan, const TZipSourceFile &file, const TStored &stored);
     void ReportTotals(const TPlan &plan);
 
@@ -159,15 +165,18 @@ private:
     QString FCurrent;
 };
 
-std::unique_ptr<TZipWorkerPool> TZipMaster::TImpl::MakePool(const QString &work) const
+std::unique_ptr<TZipWorkerPool> TZipMaster::TImpl::MakePool(const QString &work, bool ownWriter) const
 {
     const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
     // Compressed entries are encrypted by the workers as well; stored ones are left to libzip, which computes their
-    // checksum from the bytes it copies.
-    const bool workersEncrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty() && level > 0;
-    return std::make_unique<TZipWorkerPool>(level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-                                            PoolBudget, QFileInfo(work).absolutePath(),
-                                            workersEncrypt ? FOwner.Password.toUtf8() : QByteArray());
+    // checksum from the bytes it copies. libzip cannot take over entries already encrypted with AES, and encrypts
+    // them itself.
+    const bool aes = FOwner.Encryption == TZipEncryption::Aes256;
+    const bool workersEncrypt =
+        (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty() && level > 0 && (ownWriter || !aes);
+    return std::make_unique<TZipWorkerPool>(
+        level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget,
+        QFileInfo(work).absolutePath(), workersEncrypt ? FOwner.Password.toUtf8() : QByteArray(), FOwner.Encryption);
 }
 
 void TZipMaster::TImpl::Take(TPlan &plan, const TZipSourceFile &file, const TStored &stored)
@@ -229,7 +238,7 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
     TPlan own;
     TPlan &plan = given != nullptr ? *given : own;
     if (given == nullptr)
-        plan.Pool = MakePool(work);
+        plan.Pool = MakePool(work, false);
     int openError = 0;
     zip_t *archive = zip_open(QFile::encodeName(work).constData(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &openError);
     if (archive == nullptr) {
@@ -297,7 +306,7 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
         zip_set_file_compression(archive, entry, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  static_cast<zip_uint32_t>(level));
         if (encrypt)
-            zip_file_set_encryption(archive, entry, ZIP_EM_TRAD_PKWARE,
+            zip_file_set_encryption(archive, entry, LibzipEncryption(),
                                     packed && workersEncrypt ? nullptr : password.constData());
         else if (item.Replaces >= 0)
             zip_file_set_encryption(archive, entry, ZIP_EM_NONE, nullptr);
@@ -382,7 +391,7 @@ bool TZipMaster::TImpl::KeepOlderCopy(zip_t *archive, zip_uint64_t index, zip_t 
     const bool encrypt = (FOwner.AddOptions & AddEncrypt) != 0 && !password.isEmpty();
     zip_set_file_compression(archive, index, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                              static_cast<zip_uint32_t>(level));
-    zip_file_set_encryption(archive, index, encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
+    zip_file_set_encryption(archive, index, encrypt ? LibzipEncryption() : ZIP_EM_NONE,
                             encrypt ? password.constData() : nullptr);
     Message(zmTrace, QStringLiteral("Die ältere Fassung bleibt im Archiv: %1").arg(name));
     return true;
@@ -525,7 +534,7 @@ int TZipMaster::Add()
     // update written whole by libzip plans against the archive libzip opened.
     TImpl::TPlan plan;
     if (append) {
-        plan.Pool = d.MakePool(work->fileName());
+        plan.Pool = d.MakePool(work->fileName(), true);
         plan.Pool->Start();
     }
     const QList<TZipSourceFile> files = specs.Expand(FSpecArgs, [&](const TZipSourceFile &file) {
@@ -555,7 +564,7 @@ int TZipMaster::Add()
         fresh = TZipAppender::Fits(TZipDirectory(), total, static_cast<std::size_t>(files.size()), files.size()) &&
                 appender.BeginNew(work->fileName());
         if (fresh) {
-            plan.Pool = d.MakePool(work->fileName());
+            plan.Pool = d.MakePool(work->fileName(), true);
             for (const TZipSourceFile &file : files)
                 d.Take(plan, file, {});
             plan.Pool->Close();

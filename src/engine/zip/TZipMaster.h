@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/zip/TZipEncryption.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -30,7 +32,7 @@ enum TZipAddOption : unsigned {
     AddMove = 4,               // the sources may be deleted once stored: see StoredFiles() and DeleteStoredFiles()
     AddUpdate = 16,            // keep the existing archive; replace older copies, add new files
     AddHiddenFiles = 128,      // include files whose name begins with "."
-    AddEncrypt = 1024,         // encrypt every entry with Password (traditional PKWARE encryption)
+    AddEncrypt = 1024,         // encrypt every entry with Password, by the method Encryption names
     AddDiskSpan = 65536,       // split the archive over media of the capacity SpanMedium reports
     AddDiskSpanErase = 131072, // as AddDiskSpan; first remove earlier volumes of this archive name on each medium
 };
@@ -52,8 +54,9 @@ enum TZipMessageCode : int {
 };
 
 // The zip component: writes, updates and tests ZIP archives (Deflate or Stored, optionally with traditional PKWARE
-// encryption, ZIP64 where sizes need it, optionally split over several media). All calls come from one thread; the
-// callbacks are raised on it, and ProcessMessages is called between units of work so that Cancel() can arrive.
+// or WinZip AES-256 encryption, ZIP64 where sizes need it, optionally split over several media). All calls come from
+// one thread; the callbacks are raised on it, and ProcessMessages is called between units of work so that Cancel() can
+// arrive.
 class TZipMaster
 {
 public:
@@ -70,9 +73,11 @@ public:
     TZipMaster &operator=(const TZipMaster &) = delete;
 
     // --- properties ---
-    QString ZipFileName;     // path of the archive written, updated or tested
-    QStringList FSpecArgs;   // file paths, or "directory/mask" (wildcards * and ?, "*.*" = every file), no descent
-    QString Password;        // used with AddEncrypt when adding, always when testing
+    QString ZipFileName;   // path of the archive written, updated or tested
+    QStringList FSpecArgs; // file paths, or "directory/mask" (wildcards * and ?, "*.*" = every file), no descent
+    QString Password;      // used with AddEncrypt when adding, always when testing
+    // How new entries are encrypted. Kept entries of an update stay as they are; a test reads either kind.
+    TZipEncryption Encryption = TZipEncryption::Traditional;
     int AddCompLevel = 9;    // Deflate level 0..9; 0 stores
     unsigned AddOptions = 0; // TZipAddOption flags
     QString TempDir;         // the archive is built here first, then copied to ZipFileName; empty: system temp folder

@@ -1,5 +1,6 @@
 #include "engine/zip/TZipWorkerPool.h"
 
+#include "engine/zip/TZipAesCipher.h"
 #include "engine/zip/TZipCrypto.h"
 #include "engine/zip/TZipWorkFolder.h"
 #include "platform/TRunPriority.h"
@@ -75,12 +76,14 @@ QByteArray DeflateStored(const char *data, qint64 length)
 
 } // namespace
 
-TZipWorkerPool::TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder, QByteArray password)
+TZipWorkerPool::TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder, QByteArray password,
+                               TZipEncryption encryption)
     : FLevel(level)
     , FThreads(std::max(1, threads))
     , FBudget(memoryBudget)
     , FSpillFolder(std::move(spillFolder))
     , FPassword(std::move(password))
+    , FEncryption(encryption)
 {}
 
 TZipWorkerPool::~TZipWorkerPool()
@@ -291,7 +294,17 @@ void TZipWorkerPool::PackWhole(TZipPackedFile &packed, void *compressorHandle) c
     } else {
         packed.Data = std::move(input);
     }
-    if (!FPassword.isEmpty()) {
+    if (!FPassword.isEmpty() && FEncryption == TZipEncryption::Aes256) {
+        // The key derivation per entry is the dearest part of a small file; here it runs on every core.
+        TZipAesCipher cipher(FPassword);
+        QByteArray sealed = cipher.Header();
+        sealed.reserve(TZipAesCipher::Overhead + packed.Data.size());
+        sealed.append(packed.Data);
+        cipher.Encrypt(sealed.data() + TZipAesCipher::HeaderSize, packed.Data.size());
+        sealed.append(cipher.AuthCode());
+        packed.Data = std::move(sealed);
+        packed.Encrypted = true;
+    } else if (!FPassword.isEmpty()) {
         TZipCrypto crypto(FPassword);
         QByteArray sealed = crypto.Header(packed.Crc);
         sealed.reserve(TZipCrypto::HeaderSize + packed.Data.size());

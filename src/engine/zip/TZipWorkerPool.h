@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/zip/TZipEncryption.h"
 #include "engine/zip/TZipFileSpecs.h"
 #include "engine/zip/TZipSourceObserver.h"
 
@@ -25,7 +26,9 @@ struct TZipPackedFile
     QString SpillPath;
     qint64 CompSize = 0;
     bool Deflated = false;
-    bool Encrypted = false; // Data begins with the encryption header (large files are encrypted as they are written)
+    // Data hold the whole encrypted entry: the header, and with AES the authentication code after the data (large
+    // files are encrypted as they are written).
+    bool Encrypted = false;
     quint32 Crc = 0;
     qint64 Read = 0; // bytes read from the file
     TZipSourceObserver::TOutcome Outcome = TZipSourceObserver::Stored;
@@ -46,7 +49,8 @@ public:
 
     // spillFolder holds the compressed data of large files until they are written. With a password, whole files
     // are encrypted by the workers too; the spilled data of large files are left to the writer.
-    TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder, QByteArray password = {});
+    TZipWorkerPool(int level, int threads, qint64 memoryBudget, QString spillFolder, QByteArray password = {},
+                   TZipEncryption encryption = TZipEncryption::Traditional);
     ~TZipWorkerPool();
     TZipWorkerPool(const TZipWorkerPool &) = delete;
     TZipWorkerPool &operator=(const TZipWorkerPool &) = delete;
@@ -57,6 +61,7 @@ public:
     // Starts the workers (once; later calls do nothing).
     void Start();
     const QByteArray &Password() const { return FPassword; }
+    TZipEncryption Encryption() const { return FEncryption; }
     const TZipSourceFile &File(int i) const;
     // Waits for file number i; idle is called about every 50 ms and returns false to give up (cancel).
     // Returns nullptr when given up.
@@ -105,6 +110,7 @@ private:
     qint64 FBudget;
     QString FSpillFolder;
     QByteArray FPassword;
+    TZipEncryption FEncryption;
     std::vector<std::unique_ptr<TFileState>> FFiles;
     std::vector<TTask> FTasks;
     std::vector<std::thread> FWorkers;

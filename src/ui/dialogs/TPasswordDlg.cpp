@@ -2,6 +2,7 @@
 
 #include "platform/TUserPrompts.h"
 #include "settings/TCustomBackupFile.h"
+#include "ui/dialogs/TEncryptionChoice.h"
 #include "ui/dialogs/TFramePassword.h"
 
 #include <QFrame>
@@ -19,8 +20,10 @@ TPasswordDlg::TPasswordDlg(TUserPrompts &prompts, QWidget *parent)
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Sunken);
     FramePassword1 = new TFramePassword(panel);
+    Encryption = new TEncryptionChoice(panel);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(FramePassword1);
+    panelLayout->addWidget(Encryption);
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setDefault(true);
@@ -74,9 +77,11 @@ bool TPasswordDlg::ExecuteForSet(QWidget *parent, TCustomBackupFile &record, TUs
 {
     TPasswordDlg dialog(prompts, parent);
     dialog.SetPassword(record.Password());
+    dialog.Encryption->SetMethod(record.ZipEncryption());
     const int result = exec ? exec(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return false;
     record.SetPassword(dialog.GetPassword());
+    record.SetZipEncryption(dialog.Encryption->Method());
     return true;
 }

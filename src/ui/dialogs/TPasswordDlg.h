@@ -5,6 +5,7 @@
 
 class QPushButton;
 class TCustomBackupFile;
+class TEncryptionChoice;
 class TFramePassword;
 class TUserPrompts;
 
@@ -22,12 +23,13 @@ public:
 
     static QString MismatchText();
 
-    // ActionPassword: shows the set's password; with OK the set's Password takes the new one.
+    // ActionPassword: shows the set's password and encryption method; with OK the set takes the new ones.
     // Exec shows the dialog modally (QDialog::exec without it). True when stored.
     static bool ExecuteForSet(QWidget *parent, TCustomBackupFile &record, TUserPrompts &prompts,
                               const std::function<int(TPasswordDlg &)> &exec = {});
 
     TFramePassword *FramePassword1;
+    TEncryptionChoice *Encryption;
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
 

@@ -1,11 +1,13 @@
 #include "ui/ftp/TFTPDlgIndy.h"
 
 #include "ftp/FTPSettings.h"
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPClient.h"
 #include "ftp/TFTPStatusView.h"
 #include "platform/EQuarvoError.h"
 #include "platform/TUserPrompts.h"
 #include "settings/TCustomBackupFile.h"
+#include "ui/ftp/TFTPTlsBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +86,8 @@ TFTPDlgIndy::TFTPDlgIndy(TUserPrompts &prompts, TFTPStatusView &status, QWidget 
     server->addWidget(CheckBoxPassive, 4, 1, 1, 3);
     server->setColumnStretch(1, 1);
 
+    TlsBox = new TFTPTlsBox(prompts, this);
+
     GroupBoxFW = new QGroupBox(QStringLiteral("Firewall"), this);
     CheckBoxFW = new QCheckBox(QStringLiteral("Proxy-&Firewall"), GroupBoxFW);
     EditFWAdress = new QLineEdit(GroupBoxFW);
@@ -133,6 +137,7 @@ TFTPDlgIndy::TFTPDlgIndy(TUserPrompts &prompts, TFTPStatusView &status, QWidget 
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(server);
+    layout->addWidget(TlsBox);
     layout->addWidget(GroupBoxFW);
     layout->addStretch(1);
     layout->addLayout(buttons);
@@ -169,6 +174,7 @@ void TFTPDlgIndy::LoadFromClient(TFTPClient &client)
     EditUser->setText(client.Username());
     EditPassword->setText(client.Password());
     CheckBoxPassive->setChecked(client.Passive());
+    TlsBox->SetState(client.UseTLS(), client.CertificatePin().Pinned);
 
     const TFTPProxySettings &proxy = client.ProxySettings();
     EditFWAdress->setText(proxy.Host);
@@ -190,6 +196,8 @@ void TFTPDlgIndy::SaveToClient(TFTPClient &client) const
     client.SetUsername(EditUser->text());
     client.SetPassword(EditPassword->text());
     client.SetPassive(CheckBoxPassive->isChecked());
+    client.SetUseTLS(TlsBox->UseTLS());
+    client.CertificatePin().Pinned = TlsBox->Pinned();
 
     TFTPProxySettings &proxy = client.ProxySettings();
     if (CheckBoxFW->isChecked()) {
@@ -230,6 +238,11 @@ void TFTPDlgIndy::TestConnection()
         FPrompts.Error(e.Message());
         return;
     }
+    // Here, and only here, the user may trust a certificate in place of the pinned one, after seeing both.
+    TFTPCertificatePin &pin = client.CertificatePin();
+    pin.Prompts = &FPrompts;
+    pin.MayReplace = true;
+    pin.OnPinned = [this](const QString &fingerprint) { TlsBox->SetPinned(fingerprint); };
 
     // The dialog must not close or start a second test while the client waits on the network.
     FTesting = true;
@@ -260,7 +273,15 @@ void TFTPDlgIndy::TestConnection()
         client.ListDirectory(lines);
         for (const QString &line : std::as_const(lines))
             FStatus.AddLine(line);
-        FPrompts.Information(QStringLiteral("Verbindungstest erfolgreich"));
+        if (client.Encrypted()) {
+            const QString certificate = client.CertificateDescription();
+            FStatus.AddLine(certificate);
+            FPrompts.Information(QStringLiteral("Verbindungstest erfolgreich\n\nDie Verbindung ist verschlüsselt "
+                                                "(TLS). Zertifikat des Servers:\n%1")
+                                     .arg(certificate));
+        } else {
+            FPrompts.Information(QStringLiteral("Verbindungstest erfolgreich"));
+        }
     } catch (const EQuarvoError &e) {
         FStatus.AddLine(e.Message());
     }

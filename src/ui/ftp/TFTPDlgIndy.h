@@ -12,6 +12,7 @@ class QPushButton;
 class TCustomBackupFile;
 class TFTPClient;
 class TFTPStatusView;
+class TFTPTlsBox;
 class TUserPrompts;
 
 // The modal dialog "FTP-Einstellungen": edits the connection settings of an FTP client (server, account, passive
@@ -52,6 +53,7 @@ public:
     QLineEdit *EditPassword;
     QLineEdit *EditDirectory;
     QCheckBox *CheckBoxPassive;
+    TFTPTlsBox *TlsBox;
     QGroupBox *GroupBoxFW;
     QCheckBox *CheckBoxFW;
     QLabel *LabelFWAdress;

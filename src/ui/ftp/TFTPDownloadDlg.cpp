@@ -1,6 +1,7 @@
 #include "ui/ftp/TFTPDownloadDlg.h"
 
 #include "ftp/FTPSettings.h"
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPClient.h"
 #include "platform/EQuarvoError.h"
 #include "platform/NumberFormat.h"
@@ -258,6 +259,8 @@ void TFTPDownloadDlg::UpdateButtons()
 {
     const bool connected = IsConnected();
     ButtonConnect->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
+    setWindowTitle(connected && FClient->Encrypted() ? QStringLiteral("FTP-Download (verschlüsselt mit TLS)")
+                                                     : QStringLiteral("FTP-Download"));
     if (FBusy > 0)
         return; // the busy frame restores the rest when the operation ends
     ActionUpload->setEnabled(connected);
@@ -606,13 +609,13 @@ void TFTPDownloadDlg::changeEvent(QEvent *event)
         UpdateButtons();
 }
 
-void TFTPDownloadDlg::ExecuteForSet(QWidget *parent, const TCustomBackupFile &set, TFTPClient &client,
-                                    TUserPrompts &prompts, TFTPStatusDlg &status,
-                                    const std::function<void(TFTPDownloadDlg &)> &prepare,
+void TFTPDownloadDlg::ExecuteForSet(QWidget *parent, TCustomBackupFile &set, TFTPClient &client, TUserPrompts &prompts,
+                                    TFTPStatusDlg &status, const std::function<void(TFTPDownloadDlg &)> &prepare,
                                     const std::function<int(TFTPDownloadDlg &)> &exec)
 {
     TFTPDownloadDlg dialog(prompts, status, parent);
     ApplyFTPSettings(set, client);
+    client.CertificatePin().OnPinned = [&set](const QString &fingerprint) { set.SetFTPTLSFingerprint(fingerprint); };
     dialog.SetDirectory(set.FTPDirectory());
     dialog.SetClient(client);
     if (prepare)
@@ -621,4 +624,5 @@ void TFTPDownloadDlg::ExecuteForSet(QWidget *parent, const TCustomBackupFile &se
         exec(dialog);
     else
         dialog.exec();
+    client.CertificatePin().OnPinned = nullptr;
 }

@@ -58,7 +58,7 @@ public:
     std::function<void(int)> OnHelp;
 
     // ActionFTPDownload: opens the window for the current set on the program's client.
-    static void ExecuteForSet(QWidget *parent, const TCustomBackupFile &set, TFTPClient &client, TUserPrompts &prompts,
+    static void ExecuteForSet(QWidget *parent, TCustomBackupFile &set, TFTPClient &client, TUserPrompts &prompts,
                               TFTPStatusDlg &status, const std::function<void(TFTPDownloadDlg &)> &prepare = {},
                               const std::function<int(TFTPDownloadDlg &)> &exec = {});
 

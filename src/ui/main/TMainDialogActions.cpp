@@ -9,6 +9,7 @@
 #include "engine/TRemoteCopyBySet.h"
 #include "engine/TRemoteCopyFTP.h"
 #include "engine/TRemoteCopyRclone.h"
+#include "ftp/TFTPCertificatePin.h"
 #include "ftp/TFTPClient.h"
 #include "schedule/TSystem.h"
 #include "settings/TCustomBackupFile.h"
@@ -87,6 +88,7 @@ TMainDialogActions::TMainDialogActions(TMainForm &form)
     , FClient(std::make_unique<TFTPClient>())
 {
     FClient->ProcessMessages = [] { QCoreApplication::processEvents(); };
+    FClient->CertificatePin().Prompts = &form.Prompts();
     FStatus = new TFTPStatusDlg(&form);
     FRemote = std::make_unique<TRemoteCopyFTP>(*FClient, FStatus);
     FCloud = std::make_unique<TRemoteCopyRclone>();

@@ -15,6 +15,7 @@
 #include "ui/common/TSpinEdit.h"
 #include "ui/common/TUiDialogs.h"
 #include "ui/dialogs/TExcludeDlg.h"
+#include "ui/dialogs/TEncryptionChoice.h"
 #include "ui/dialogs/TFramePassword.h"
 #include "ui/dialogs/TIntervalDlg.h"
 #include "ui/ftp/TFTPDlgIndy.h"
@@ -292,6 +293,8 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
     FramePassword->EditPwd1->setEnabled(services.PasswordAllowed);
     FramePassword->EditPwd2->setEnabled(services.PasswordAllowed);
     FramePassword->OnChange = [this] { UpdateState(); };
+    EncryptionChoice = new TEncryptionChoice;
+    EncryptionChoice->setEnabled(services.PasswordAllowed);
     AddPage(QStringLiteral("Paßwort"),
             {QStringLiteral("Sie können die erstellten Sicherungsdateien durch ein Paßwort verschlüsseln. Zum "
                             "Entpacken der Daten muß das Paßwort dann wieder angegeben werden. Um die Verschlüsselung "
@@ -302,7 +305,7 @@ TWizardForm1::TWizardForm1(const TWizardServices &services, QWidget *parent)
              QStringLiteral("Um eine ausreichend sichere Verschlüsselung zu erzielen, sollte das Paßwort mindestens 5 "
                             "Zeichen lang sein."),
              QString(), Weiter},
-            Column({FramePassword}));
+            Column({FramePassword, EncryptionChoice}));
 
     // "Zusammenfassung"
     MemoSummary = new QPlainTextEdit;
@@ -397,7 +400,11 @@ void TWizardForm1::LoadFromSet(const TCustomBackupFile &set)
     CheckBoxCloud->setChecked(set.UseCloud());
     FCloudRemote = set.CloudRemote();
     FCloudConfig = set.CloudConfig();
+    EncryptionChoice->SetMethod(set.ZipEncryption());
     ApplyFTPSettings(set, *FIdFTPWizard);
+    // A set that has no server yet starts with the connection encrypted.
+    if (set.FTPHost().isEmpty())
+        FIdFTPWizard->SetUseTLS(true);
     FFTPDirectory = set.FTPDirectory();
     UpdateState();
     FLoadedEntries = Entries();
@@ -416,6 +423,7 @@ void TWizardForm1::WriteToSet(TCustomBackupFile &set) const
     set.SetSourceList(FSourceList->Strings());
     set.SetExclude(FExclude);
     set.SetPassword(password);
+    set.SetZipEncryption(EncryptionChoice->Method());
     set.SetUseFTP(CheckBoxFTP->isChecked());
     StoreFTPSettings(*FIdFTPWizard, set);
     set.SetFTPDirectory(FFTPDirectory);

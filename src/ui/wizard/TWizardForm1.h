@@ -14,6 +14,7 @@ class QToolButton;
 class TClock;
 class TCustomBackupFile;
 class TDriveTypes;
+class TEncryptionChoice;
 class TFTPClient;
 class TRemoteCopyRclone;
 class TFTPStatusDlg;
@@ -112,6 +113,7 @@ public:
     QPushButton *ButtonInterval;
     QPlainTextEdit *MemoInterval;
     TFramePassword *FramePassword;
+    TEncryptionChoice *EncryptionChoice;
     QPlainTextEdit *MemoSummary;
     QAction *ActionChange;
     QAction *ActionEdit;

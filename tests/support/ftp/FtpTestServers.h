@@ -7,6 +7,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,6 +76,69 @@ public:
     QString Errors() { return QString::fromUtf8(FProcess.readAllStandardError()); }
 
 private:
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+// A self-signed certificate for 127.0.0.1 with its key, in one PEM file as the server reads it.
+inline QString MakeCertificate(const QString &folder, const QString &name)
+{
+    const QString key = QDir(folder).filePath(name + QStringLiteral(".key"));
+    const QString certificate = QDir(folder).filePath(name + QStringLiteral(".crt"));
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1/O=Quarvo Test ") + name});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return {};
+    QFile both(QDir(folder).filePath(name + QStringLiteral(".pem")));
+    QFile c(certificate);
+    QFile k(key);
+    if (!both.open(QIODevice::WriteOnly) || !c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
+        return {};
+    both.write(c.readAll() + k.readAll());
+    return both.fileName();
+}
+
+// pyftpdlib over TLS with the certificate (and key) in certFile, or plain FTP that refuses AUTH TLS when certFile
+// is empty. Log() gives the commands received and, per data connection, whether its TLS session was resumed.
+class TlsFtpServer
+{
+public:
+    // keepBytes >= 0: every stored file is cut to that many bytes, while the upload is still reported complete.
+    TlsFtpServer(const QString &root, const QString &certFile, const QString &logFile, int keepBytes = -1)
+        : FLogFile(logFile)
+    {
+        QStringList arguments{SourcePath(QStringLiteral("tests/support/ftp/pyftpd_tls_server.py")),
+                              root,
+                              QStringLiteral("backup"),
+                              QStringLiteral("geheim"),
+                              certFile.isEmpty() ? QStringLiteral("-") : certFile,
+                              logFile};
+        if (keepBytes >= 0)
+            arguments << QString::number(keepBytes);
+        FPort = StartPortPrinter(FProcess, arguments);
+    }
+    ~TlsFtpServer() { StopProcess(FProcess); }
+    TlsFtpServer(const TlsFtpServer &) = delete;
+    TlsFtpServer &operator=(const TlsFtpServer &) = delete;
+
+    int Port() const { return FPort; }
+    QString Errors() { return QString::fromUtf8(FProcess.readAllStandardError()); }
+    QStringList Log() const
+    {
+        QFile file(FLogFile);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
+private:
+    QString FLogFile;
     QProcess FProcess;
     int FPort = 0;
 };
