@@ -1,6 +1,10 @@
 #include "ZipTestTools.h"
+#include "support/TestFiles.h"
 
+#include "engine/restore/TArchiveContents.h"
+#include "engine/restore/TRestorer.h"
 #include "engine/zip/TZipAesCipher.h"
+#include "platform/EQuarvoError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <nettle/pbkdf2.h>
+
+#include <optional>
+#include <utility>
 
 using namespace ZipTest;
 
@@ -217,6 +224,54 @@ TEST_F(ZipAesTest, TheTestRefusesAWrongPasswordAndFindsChangedBytes)
     Rec.Messages.clear();
     EXPECT_GT(Zip.Test(), 0);
     EXPECT_TRUE(Rec.HasCode(zmCrcError) || Rec.HasCode(zmEntryError) || Rec.HasCode(zmPasswordError));
+}
+
+// Restore takes the files back from AES archives of both writers (ours at level 5, libzip's at level 0): the
+// password's verifier is checked before anything is written, and each entry's authentication code as it is read.
+TEST_F(ZipAesTest, RestoreBringsFilesBackAndRefusesAWrongPassword)
+{
+    class TPasswords final : public TRestoreQuestions
+    {
+    public:
+        QStringList Asked;
+        std::optional<QString> Next;
+        std::optional<QString> AskPassword(const QString &archive) override
+        {
+            Asked << archive;
+            return std::exchange(Next, std::nullopt);
+        }
+    };
+    for (const int level : {5, 0}) {
+        SCOPED_TRACE(level);
+        QFile::remove(Zip.ZipFileName);
+        Zip.AddCompLevel = level;
+        ASSERT_EQ(Zip.Add(), 0);
+        const TArchiveContents contents = TArchiveContents::Read(Zip.ZipFileName);
+        const QString target = Root.filePath(QStringLiteral("Zurück%1").arg(level));
+
+        TPasswords wrong;
+        try {
+            TRestorer().Run(
+                contents, {Zip.ZipFileName, QStringLiteral("B0000.zip"), {}, target, QStringLiteral("falsch")}, wrong);
+            ADD_FAILURE() << "a wrong password opened the archive";
+        } catch (const EQuarvoError &e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral(
+                          "Das Kennwort passt nicht zum Archiv \"B0000.zip\". Es wurde nichts wiederhergestellt."));
+        }
+        EXPECT_EQ(wrong.Asked, QStringList{QStringLiteral("B0000.zip")});
+        EXPECT_FALSE(QFileInfo::exists(target));
+
+        // The right password given when asked.
+        TPasswords asked;
+        asked.Next = Password;
+        const TRestoreResult result = TRestorer().Run(
+            contents, {Zip.ZipFileName, QStringLiteral("B0000.zip"), {}, target, QStringLiteral("falsch")}, asked);
+        EXPECT_EQ(result.Failed, 0) << result.Problems.join(u'|').toStdString();
+        EXPECT_EQ(result.Restored, Files.size());
+        for (auto it = Files.cbegin(); it != Files.cend(); ++it)
+            EXPECT_EQ(QuarvoTest::ReadBytes(target + Src(it.key())), it.value()) << it.key().toStdString();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/restore/TArchiveContents.h"
 #include "engine/restore/TRestoreTarget.h"
+#include "engine/zip/TZipAesCipher.h"
 #include "engine/zip/TZipCrypto.h"
 #include "engine/zip/TZipDirectTest.h"
 #include "engine/zip/TZipDirectory.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -224,6 +226,28 @@ private:
     std::vector<char> FBuffer;
 };
 
+// Whether password fits the header before an encrypted entry's data: the check byte of the traditional scheme, or
+// the password verifier of an AES entry. Empty when the header cannot be read (a damaged entry says so when it is
+// restored).
+std::optional<bool> HeaderFits(int fd, const TZipDirectory::TRecord &record, const QByteArray &password)
+{
+    const qint64 at = TZipDirectory::DataOffset(fd, record);
+    if (TZipDirectTest::FactsOf(record).Aes) {
+        char header[TZipAesCipher::HeaderSize];
+        if (at < 0 || record.CompSize < quint32(TZipAesCipher::Overhead) ||
+            ::pread(fd, header, TZipAesCipher::HeaderSize, at) != TZipAesCipher::HeaderSize)
+            return std::nullopt;
+        return TZipAesCipher(password, header).VerifierFits(header + TZipAesCipher::SaltSize);
+    }
+    char header[TZipCrypto::HeaderSize];
+    if (at < 0 || record.CompSize < TZipCrypto::HeaderSize ||
+        ::pread(fd, header, TZipCrypto::HeaderSize, at) != TZipCrypto::HeaderSize)
+        return std::nullopt;
+    TZipCrypto crypto(password);
+    crypto.Decrypt(header, TZipCrypto::HeaderSize);
+    return TZipCrypto::HeaderFits(header, record.Crc, record.DosTime);
+}
+
 // Whether password opens the encrypted entries among jobs: the check byte of each header (at most a few dozen, so
 // that a wrong password almost never passes).
 bool PasswordFits(const QString &path, const TArchiveContents &contents, const TZipDirectory *directory,
@@ -258,14 +282,8 @@ bool PasswordFits(const QString &path, const TArchiveContents &contents, const T
             break;
         }
         const auto &record = directory->Records()[static_cast<std::size_t>(job->Entry->Index)];
-        const qint64 at = TZipDirectory::DataOffset(fd, record);
-        char header[TZipCrypto::HeaderSize];
-        if (at < 0 || record.CompSize < TZipCrypto::HeaderSize ||
-            ::pread(fd, header, TZipCrypto::HeaderSize, at) != TZipCrypto::HeaderSize)
-            continue; // a damaged entry says so when it is restored
-        TZipCrypto crypto(password);
-        crypto.Decrypt(header, TZipCrypto::HeaderSize);
-        if (!TZipCrypto::HeaderFits(header, record.Crc, record.DosTime)) {
+        const std::optional<bool> entryFits = HeaderFits(fd, record, password);
+        if (entryFits == false) {
             fits = false;
             break;
         }
