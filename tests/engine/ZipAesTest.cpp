@@ -4,6 +4,7 @@
 #include "engine/restore/TArchiveContents.h"
 #include "engine/restore/TRestorer.h"
 #include "engine/zip/TZipAesCipher.h"
+#include "engine/zip/TZipAesKeyStore.h"
 #include "platform/EQuarvoError.h"
 
 #include <QDir>
@@ -75,6 +76,41 @@ TEST(ZipAesCipherTest, PiecesOfAnyLengthGiveTheSameStreamAndCode)
     EXPECT_EQ(reader.AuthCode(), code);
     // Each entry has a salt, and so keys, of its own.
     EXPECT_NE(TZipAesCipher("Kennwort").Header(), header);
+}
+
+// The keys a writer derived serve the test after writing, looked up by the entry's salt and only for the same
+// password; a password other than the writer's derives its own keys and fails the verifier.
+TEST(ZipAesCipherTest, KeysKeptWhileWritingServeTheSamePasswordOnly)
+{
+    TZipAesKeyStore store;
+    TZipAesCipher writer("Kennwort", &store);
+    EXPECT_EQ(store.Size(), 1u);
+    const QByteArray plain = Text(40, QStringLiteral("Schlüssel"));
+    QByteArray sealed = plain;
+    writer.Encrypt(sealed.data(), sealed.size());
+    const QByteArray code = writer.AuthCode();
+    const QByteArray header = writer.Header();
+
+    TZipAesKeyStore::TKeys keys{};
+    EXPECT_TRUE(store.Find("Kennwort", header.constData(), keys));
+    EXPECT_FALSE(store.Find("anders", header.constData(), keys));
+    EXPECT_FALSE(store.Find("Kennwort", TZipAesCipher("Kennwort").Header().constData(), keys));
+
+    TZipAesCipher reader("Kennwort", header.constData(), &store);
+    EXPECT_TRUE(reader.VerifierFits(header.constData() + TZipAesCipher::SaltSize));
+    QByteArray opened = sealed;
+    reader.Decrypt(opened.data(), opened.size());
+    EXPECT_EQ(opened, plain);
+    EXPECT_EQ(reader.AuthCode(), code);
+    EXPECT_FALSE(
+        TZipAesCipher("anders", header.constData(), &store).VerifierFits(header.constData() + TZipAesCipher::SaltSize));
+
+    // Keys kept for another password replace the earlier ones; Clear forgets all.
+    TZipAesCipher other("anders", &store);
+    EXPECT_EQ(store.Size(), 1u);
+    EXPECT_FALSE(store.Find("Kennwort", header.constData(), keys));
+    store.Clear();
+    EXPECT_EQ(store.Size(), 0u);
 }
 
 class ZipAesTest : public ::testing::Test

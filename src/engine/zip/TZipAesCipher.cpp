@@ -1,5 +1,7 @@
 #include "engine/zip/TZipAesCipher.h"
 
+#include "engine/zip/TZipAesKeyStore.h"
+
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -101,18 +103,18 @@ void TZipAesCipher::DeriveKey(const QByteArray &password, const char *salt, int 
     std::memset(pad, 0, sizeof pad);
 }
 
-TZipAesCipher::TZipAesCipher(const QByteArray &password)
+TZipAesCipher::TZipAesCipher(const QByteArray &password, TZipAesKeyStore *keep)
 {
     quint32 salt[SaltWords];
     QRandomGenerator::system()->fillRange(salt);
     std::memcpy(FSalt, salt, SaltSize);
-    Derive(password);
+    Derive(password, keep, nullptr);
 }
 
-TZipAesCipher::TZipAesCipher(const QByteArray &password, const char *salt)
+TZipAesCipher::TZipAesCipher(const QByteArray &password, const char *salt, const TZipAesKeyStore *known)
 {
     std::memcpy(FSalt, salt, SaltSize);
-    Derive(password);
+    Derive(password, nullptr, known);
 }
 
 TZipAesCipher::~TZipAesCipher()
@@ -122,14 +124,19 @@ TZipAesCipher::~TZipAesCipher()
     std::memset(FStream, 0, sizeof FStream);
 }
 
-void TZipAesCipher::Derive(const QByteArray &password)
+void TZipAesCipher::Derive(const QByteArray &password, TZipAesKeyStore *keep, const TZipAesKeyStore *known)
 {
-    char keys[2 * KeySize + VerifierSize];
-    DeriveKey(password, FSalt, SaltSize, Rounds, keys, sizeof keys);
-    aes256_set_encrypt_key(&FAes, reinterpret_cast<const uint8_t *>(keys));
-    hmac_sha1_set_key(&FMac, KeySize, reinterpret_cast<const uint8_t *>(keys + KeySize));
-    std::memcpy(FVerifier, keys + 2 * KeySize, VerifierSize);
-    std::memset(keys, 0, sizeof keys);
+    static_assert(TZipAesKeyStore::KeysSize == 2 * KeySize + VerifierSize && TZipAesKeyStore::SaltSize == SaltSize);
+    TZipAesKeyStore::TKeys keys;
+    if (!known || !known->Find(password, FSalt, keys)) {
+        DeriveKey(password, FSalt, SaltSize, Rounds, keys.data(), static_cast<int>(keys.size()));
+        if (keep)
+            keep->Keep(password, FSalt, keys);
+    }
+    aes256_set_encrypt_key(&FAes, reinterpret_cast<const uint8_t *>(keys.data()));
+    hmac_sha1_set_key(&FMac, KeySize, reinterpret_cast<const uint8_t *>(keys.data() + KeySize));
+    std::memcpy(FVerifier, keys.data() + 2 * KeySize, VerifierSize);
+    std::memset(keys.data(), 0, keys.size());
 }
 
 QByteArray TZipAesCipher::Header() const

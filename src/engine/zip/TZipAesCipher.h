@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class TZipAesKeyStore;
+
 // WinZip's AES-256 encryption of one entry (the AE-2 format): a random salt and a two-byte password verifier before
 // the data, the data in AES-256-CTR with a little-endian counter that starts at 1, and the first ten bytes of an
 // HMAC-SHA1 of the encrypted data after them. The keys come from the password and the salt by PBKDF2-HMAC-SHA1 with
@@ -25,10 +27,10 @@ public:
     static constexpr quint16 VersionNeeded = 51; // what readers must understand
     static constexpr int ExtraSize = 4 + 7;      // the extra field with its header
 
-    // For writing: a fresh random salt.
-    explicit TZipAesCipher(const QByteArray &password);
-    // For reading: the salt as stored before the entry's data.
-    TZipAesCipher(const QByteArray &password, const char *salt);
+    // For writing: a fresh random salt; the derived keys are kept in keep when given.
+    explicit TZipAesCipher(const QByteArray &password, TZipAesKeyStore *keep = nullptr);
+    // For reading: the salt as stored before the entry's data; keys found in known are taken instead of derived.
+    TZipAesCipher(const QByteArray &password, const char *salt, const TZipAesKeyStore *known = nullptr);
     ~TZipAesCipher();
     TZipAesCipher(const TZipAesCipher &) = delete;
     TZipAesCipher &operator=(const TZipAesCipher &) = delete;
@@ -53,7 +55,7 @@ public:
                           int length);
 
 private:
-    void Derive(const QByteArray &password);
+    void Derive(const QByteArray &password, TZipAesKeyStore *keep, const TZipAesKeyStore *known);
     void Crypt(char *data, qint64 length);
 
     char FSalt[SaltSize];

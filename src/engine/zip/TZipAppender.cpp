@@ -276,8 +276,8 @@ bool TZipAppender::WaitForCopy()
     return true;
 }
 
-bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encryption, const TItem &item,
-                              const TZipPackedFile &packed, QByteArray &record)
+bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encryption, TZipAesKeyStore *aesKeys,
+                              const TItem &item, const TZipPackedFile &packed, QByteArray &record)
 {
     const QByteArray name = item.File.EntryName.toUtf8();
     const bool encrypted = !password.isEmpty();
@@ -287,7 +287,7 @@ bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encrypt
     std::optional<TZipAesCipher> cipher;
     QByteArray header;
     if (aes && !packed.Encrypted) {
-        cipher.emplace(password);
+        cipher.emplace(password, aesKeys);
         header = cipher->Header();
     } else if (encrypted && !packed.Encrypted) {
         crypto.emplace(password);
@@ -424,7 +424,7 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
         }
         if (packed->Outcome != TZipSourceObserver::Failed) {
             QByteArray record;
-            if (!WriteEntry(password, pool.Encryption(), item, *packed, record))
+            if (!WriteEntry(password, pool.Encryption(), pool.AesKeys(), item, *packed, record))
                 return false;
             if (item.Replaces >= 0)
                 replaced[static_cast<std::size_t>(item.Replaces)] = std::move(record);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+class TZipAesKeyStore;
 class TZipSourceObserver;
 class TZipWorkerPool;
 struct TZipPackedFile;
@@ -65,7 +66,7 @@ private:
     bool MoveEntry(std::size_t index);
     bool WaitForCopy();
     bool WriteAll(const char *data, qint64 length);
-    bool WriteEntry(const QByteArray &password, TZipEncryption encryption, const TItem &item,
+    bool WriteEntry(const QByteArray &password, TZipEncryption encryption, TZipAesKeyStore *aesKeys, const TItem &item,
                     const TZipPackedFile &packed, QByteArray &record);
 
     TZipSourceObserver &FObserver;

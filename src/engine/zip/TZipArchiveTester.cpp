@@ -58,6 +58,7 @@ struct TInflater
 struct TShared
 {
     std::atomic<bool> LargeInUse{false};
+    const TZipAesKeyStore *AesKeys = nullptr;
 };
 
 void SetOpenError(zip_t *archive, TSlot &slot)
@@ -182,6 +183,7 @@ void CheckDirectly(const QString &path, const TZipDirectory &directory, const QB
     const QString unreadable = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
     {
         TZipDirectTest test(fd, password, shared.LargeInUse);
+        test.AesKeys = shared.AesKeys;
         for (;;) {
             const zip_int64_t i = next.fetch_add(1);
             if (i >= count || stop.load())
@@ -236,6 +238,7 @@ int TZipArchiveTester::Run(const QString &path, const QString &displayName, QStr
         std::mutex lock;
         std::condition_variable done;
         TShared shared;
+        shared.AesKeys = AesKeys;
         const QByteArray secret = password.toUtf8();
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {

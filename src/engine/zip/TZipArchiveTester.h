@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class TZipAesKeyStore;
+
 // Reads every entry of an archive to its end, so that libzip checks each checksum (and deciphers with the
 // password), and reports what it does.
 class TZipArchiveTester
@@ -19,6 +21,8 @@ public:
 
     // Threads that read entries at once; the reports still follow the archive's order.
     int Threads = 1;
+    // Keys of AES entries known from writing the archive, taken instead of deriving them again; none by default.
+    const TZipAesKeyStore *AesKeys = nullptr;
 
     // Returns the number of errors reported. displayName is the archive's name in messages.
     int Run(const QString &path, const QString &displayName, QString password);

@@ -149,7 +149,7 @@ TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TFacts &entry, qint64 a
     FPacked.resize(static_cast<qsizetype>(stored));
     if (!Read(FPacked.data(), stored, at))
         return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
-    TResult result = CheckStored(FPacked, entry, FPassword, FInflater, FPlain, checked);
+    TResult result = CheckStored(FPacked, entry, FPassword, FInflater, FPlain, checked, AesKeys);
     if (result.Code != 0 || !OnPlain)
         return result;
     // The checked bytes: inflated into FPlain, or stored as they are after the encryption header.
@@ -162,14 +162,14 @@ TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TFacts &entry, qint64 a
 
 TZipDirectTest::TResult TZipDirectTest::CheckStored(QByteArray &stored, const TFacts &entry, const QByteArray &password,
                                                     libdeflate_decompressor *inflater, QByteArray &plain,
-                                                    std::atomic<qint64> &checked)
+                                                    std::atomic<qint64> &checked, const TZipAesKeyStore *aesKeys)
 {
     const char *data = stored.constData();
     auto length = static_cast<std::size_t>(stored.size());
     if (entry.Aes) {
         if (length < TZipAesCipher::Overhead)
             return Damaged(true);
-        TZipAesCipher cipher(password, data);
+        TZipAesCipher cipher(password, data, aesKeys);
         if (!cipher.VerifierFits(data + TZipAesCipher::SaltSize))
             return {zmPasswordError, true, {}};
         length -= TZipAesCipher::Overhead;
@@ -215,7 +215,7 @@ TZipDirectTest::TResult TZipDirectTest::CheckStreaming(const TFacts &entry, qint
         char header[TZipAesCipher::HeaderSize];
         if (!Read(header, TZipAesCipher::HeaderSize, at))
             return {zmEntryError, false, QString::fromLocal8Bit(std::strerror(errno))};
-        cipher.emplace(FPassword, header);
+        cipher.emplace(FPassword, header, AesKeys);
         if (!cipher->VerifierFits(header + TZipAesCipher::SaltSize))
             return {zmPasswordError, true, {}};
         at += TZipAesCipher::HeaderSize;

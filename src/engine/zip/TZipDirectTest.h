@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 
+class TZipAesKeyStore;
 struct libdeflate_decompressor;
 
 // Checks the entries of an archive that needs nothing but Deflate or storing and traditional or AES-256 encryption,
@@ -36,7 +37,8 @@ public:
     // Checks an entry's stored bytes held whole in memory (deciphering them in place): the password's check byte,
     // the Deflate stream, size and checksum. plain receives the inflated bytes; checked counts them.
     static TResult CheckStored(QByteArray &stored, const TFacts &entry, const QByteArray &password,
-                               libdeflate_decompressor *inflater, QByteArray &plain, std::atomic<qint64> &checked);
+                               libdeflate_decompressor *inflater, QByteArray &plain, std::atomic<qint64> &checked,
+                               const TZipAesKeyStore *aesKeys = nullptr);
 
     // Whether an entry is checked whole in memory: a small one always, a larger one when it takes bigSlot (then big
     // is set, and the caller frees its buffers and bigSlot once done). Anything larger streams.
@@ -59,6 +61,8 @@ public:
     // Where restore takes the entry's bytes as they are checked (in order, before the checksum is known);
     // false stops the check with a write error. Unset, the bytes only are checked.
     std::function<bool(const char *data, qint64 length)> OnPlain;
+    // Keys of AES entries known from writing the archive; none by default.
+    const TZipAesKeyStore *AesKeys = nullptr;
 
 private:
     bool Read(char *data, qint64 length, qint64 offset);

@@ -1,5 +1,6 @@
 #include "engine/zip/TZipMaster.h"
 
+#include "engine/zip/TZipAesKeyStore.h"
 #include "engine/zip/TZipAppender.h"
 #include "engine/zip/TZipArchiveTester.h"
 #include "engine/zip/TZipDirectory.h"
@@ -65,6 +66,9 @@ public:
     QString SpannedFor;
     QByteArray SpannedHash;    // of the last volume as written
     bool SpannedWhole = false; // the archive went onto one medium as an ordinary archive
+
+    // The keys of the AES entries this object wrote, for the test that follows; wiped when the test is done.
+    TZipAesKeyStore AesKeys;
 
     int Errors = 0;
     QStringList StoredPaths;
@@ -141,7 +145,7 @@ public:
         std::unique_ptr<TZipWorkerPool> Pool;
     };
     // ownWriter: the archive is written by TZipAppender, not by libzip.
-    std::unique_ptr<TZipWorkerPool> MakePool(const QString &work, bool ownWriter) const;
+    std::unique_ptr<TZipWorkerPool> MakePool(const QString &work, bool ownWriter);
     // libzip's name for the method new entries are encrypted with.
     zip_uint16_t LibzipEncryption() const
     {
@@ -165,7 +169,7 @@ private:
     QString FCurrent;
 };
 
-std::unique_ptr<TZipWorkerPool> TZipMaster::TImpl::MakePool(const QString &work, bool ownWriter) const
+std::unique_ptr<TZipWorkerPool> TZipMaster::TImpl::MakePool(const QString &work, bool ownWriter)
 {
     const int level = std::clamp(FOwner.AddCompLevel, 0, 9);
     // Compressed entries are encrypted by the workers as well; stored ones are left to libzip, which computes their
@@ -174,9 +178,11 @@ std::unique_ptr<TZipWorkerPool> TZipMaster::TImpl::MakePool(const QString &work,
     const bool aes = FOwner.Encryption == TZipEncryption::Aes256;
     const bool workersEncrypt =
         (FOwner.AddOptions & AddEncrypt) != 0 && !FOwner.Password.isEmpty() && level > 0 && (ownWriter || !aes);
-    return std::make_unique<TZipWorkerPool>(
+    auto pool = std::make_unique<TZipWorkerPool>(
         level, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), PoolBudget,
         QFileInfo(work).absolutePath(), workersEncrypt ? FOwner.Password.toUtf8() : QByteArray(), FOwner.Encryption);
+    pool->KeepAesKeys(&AesKeys);
+    return pool;
 }
 
 void TZipMaster::TImpl::Take(TPlan &plan, const TZipSourceFile &file, const TStored &stored)
@@ -492,6 +498,7 @@ int TZipMaster::Add()
     FStoredFiles.clear();
     TImpl &d = *FImpl;
     d.Errors = 0;
+    d.AesKeys.Clear();
     d.StoredPaths.clear();
     d.FailedEntries.clear();
     d.SpannedCopy.reset();
@@ -665,10 +672,12 @@ int TZipMaster::Test()
     };
     tester.OnError = [&d](int code, const QString &text) { d.Message(code, text); };
     tester.OnPasswordError = [this](QString &password) { OnPasswordError(password); };
+    tester.AesKeys = &d.AesKeys;
     tester.Run(path, ZipFileName, Password);
     // The copy of a spanned archive served its test; it may be large.
     d.SpannedCopy.reset();
     d.SpannedFor.clear();
+    d.AesKeys.Clear();
     OnProgress(TZipProgressKind::EndOfBatch, QString(), 0);
     return d.Errors;
 }

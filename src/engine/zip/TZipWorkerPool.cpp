@@ -296,7 +296,7 @@ void TZipWorkerPool::PackWhole(TZipPackedFile &packed, void *compressorHandle) c
     }
     if (!FPassword.isEmpty() && FEncryption == TZipEncryption::Aes256) {
         // The key derivation per entry is the dearest part of a small file; here it runs on every core.
-        TZipAesCipher cipher(FPassword);
+        TZipAesCipher cipher(FPassword, FAesKeys);
         QByteArray sealed = cipher.Header();
         sealed.reserve(TZipAesCipher::Overhead + packed.Data.size());
         sealed.append(packed.Data);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+class TZipAesKeyStore;
 class QFile;
 
 // A file read and compressed ahead by the workers: the bytes as they go into the archive and what libzip must know.
@@ -62,6 +63,9 @@ public:
     void Start();
     const QByteArray &Password() const { return FPassword; }
     TZipEncryption Encryption() const { return FEncryption; }
+    // Where the keys of AES entries are kept for the archive's test (before Start; none by default).
+    void KeepAesKeys(TZipAesKeyStore *keys) { FAesKeys = keys; }
+    TZipAesKeyStore *AesKeys() const { return FAesKeys; }
     const TZipSourceFile &File(int i) const;
     // Waits for file number i; idle is called about every 50 ms and returns false to give up (cancel).
     // Returns nullptr when given up.
@@ -111,6 +115,7 @@ private:
     QString FSpillFolder;
     QByteArray FPassword;
     TZipEncryption FEncryption;
+    TZipAesKeyStore *FAesKeys = nullptr;
     std::vector<std::unique_ptr<TFileState>> FFiles;
     std::vector<TTask> FTasks;
     std::vector<std::thread> FWorkers;
