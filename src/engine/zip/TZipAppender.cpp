@@ -36,6 +36,12 @@ void Put32(QByteArray &out, quint32 value)
     Put16(out, static_cast<quint16>(value >> 16));
 }
 
+void Put64(QByteArray &out, quint64 value)
+{
+    Put32(out, static_cast<quint32>(value & 0xFFFFFFFF));
+    Put32(out, static_cast<quint32>(value >> 32));
+}
+
 // A directory record as stored, pointing at its entry's new place.
 QByteArray MovedRecord(const TZipDirectory::TRecord &record, qint64 offset)
 {
@@ -126,13 +132,13 @@ bool TZipAppender::HasRoom(const TZipDirectory &directory)
     return unused * 5 <= directory.DirectoryOffset();
 }
 
-bool TZipAppender::Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount,
-                        qsizetype newEntries)
+bool TZipAppender::Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount)
 {
     // Stored blocks, encryption headers, local headers and directory records, all generously counted.
     const qint64 bound = directory.DirectoryOffset() + static_cast<qint64>(directory.Records().size()) * 64 +
                          plannedSize + plannedSize / 64 + static_cast<qint64>(plannedCount) * 1024;
-    return bound < Zip32Limit && directory.Records().size() + static_cast<std::size_t>(newEntries) < 0xFFFF;
+    // The number of entries is not limited: past 65,534 the directory ends with a ZIP64 end record.
+    return bound < Zip32Limit;
 }
 
 bool TZipAppender::WriteAll(const char *data, qint64 length)
@@ -445,16 +451,37 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
         listing.append(replaced[i].isEmpty() ? MovedRecord(directory.Records()[i], FOffsets[i]) : replaced[i]);
     for (const QByteArray &record : added)
         listing.append(record);
-    const auto listingOffset = static_cast<quint32>(FOffset);
-    const auto count = static_cast<quint16>(replaced.size() + added.size());
+    const qint64 listingOffset = FOffset;
+    const auto entries = static_cast<quint64>(replaced.size() + added.size());
     QByteArray end;
+    // More entries than the plain end record can count: a ZIP64 end record and its locator go before it, and the
+    // plain record's count says to look there. Sizes and offsets stay below 4 GB, so the entries need no ZIP64.
+    const bool zip64 = entries >= 0xFFFF;
+    if (zip64) {
+        const qint64 zip64End = listingOffset + listing.size();
+        Put32(end, 0x06064b50);
+        Put64(end, 44); // size of the record after this field
+        Put16(end, 0x033F);
+        Put16(end, 45);
+        Put32(end, 0);
+        Put32(end, 0);
+        Put64(end, entries);
+        Put64(end, entries);
+        Put64(end, static_cast<quint64>(listing.size()));
+        Put64(end, static_cast<quint64>(listingOffset));
+        Put32(end, 0x07064b50);
+        Put32(end, 0);
+        Put64(end, static_cast<quint64>(zip64End));
+        Put32(end, 1);
+    }
+    const auto count = static_cast<quint16>(zip64 ? 0xFFFF : entries);
     Put32(end, 0x06054b50);
     Put16(end, 0);
     Put16(end, 0);
     Put16(end, count);
     Put16(end, count);
     Put32(end, static_cast<quint32>(listing.size()));
-    Put32(end, listingOffset);
+    Put32(end, static_cast<quint32>(listingOffset));
     Put16(end, static_cast<quint16>(directory.Comment().size()));
     end.append(directory.Comment());
     if (!WriteAll(listing.constData(), listing.size()) || !WriteAll(end.constData(), end.size()))

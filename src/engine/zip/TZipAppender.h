@@ -53,10 +53,8 @@ public:
     // Whether space left unused by earlier updates is below a fifth of the archive (else it is written whole, which
     // compacts it).
     static bool HasRoom(const TZipDirectory &directory);
-    // Whether the archive stays clear of ZIP64 limits with plannedCount more entries of plannedSize bytes in all,
-    // newEntries of them under new names.
-    static bool Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount,
-                     qsizetype newEntries);
+    // Whether every offset and size stays below 4 GB with plannedCount more entries of plannedSize bytes in all.
+    static bool Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount);
 
 private:
     void CopyKept();

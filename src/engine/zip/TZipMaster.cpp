@@ -137,7 +137,6 @@ public:
         std::vector<TPlanned> Items;
         std::vector<int> Jobs; // the pool's number, or -1 for a file libzip reads itself
         qint64 TotalSize = 0;
-        qsizetype NewEntries = 0;
         std::unique_ptr<TZipWorkerPool> Pool;
     };
     // ownWriter: the archive is written by TZipAppender, not by libzip.
@@ -188,8 +187,6 @@ void TZipMaster::TImpl::Take(TPlan &plan, const TZipSourceFile &file, const TSto
     }
     plan.Items.push_back({file, stored.Index});
     plan.TotalSize += file.Size;
-    if (stored.Index < 0)
-        ++plan.NewEntries;
     // A large file that is only stored streams through libzip as it writes.
     const bool packed = FOwner.AddCompLevel > 0 || file.Size <= TZipWorkerPool::WholeFileLimit;
     plan.Jobs.push_back(packed ? plan.Pool->Add(file) : -1);
@@ -548,7 +545,7 @@ int TZipMaster::Add()
     });
     if (append)
         plan.Pool->Close();
-    if (append && !TZipAppender::Fits(directory, plan.TotalSize, plan.Items.size(), plan.NewEntries)) {
+    if (append && !TZipAppender::Fits(directory, plan.TotalSize, plan.Items.size())) {
         // Too close to the limits of a plain archive: libzip writes it whole, with ZIP64 where needed.
         appender.Abandon();
         append = false;
@@ -561,7 +558,7 @@ int TZipMaster::Add()
         qint64 total = 0;
         for (const TZipSourceFile &file : files)
             total += file.Size;
-        fresh = TZipAppender::Fits(TZipDirectory(), total, static_cast<std::size_t>(files.size()), files.size()) &&
+        fresh = TZipAppender::Fits(TZipDirectory(), total, static_cast<std::size_t>(files.size())) &&
                 appender.BeginNew(work->fileName());
         if (fresh) {
             plan.Pool = d.MakePool(work->fileName(), true);
