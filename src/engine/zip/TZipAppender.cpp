@@ -143,6 +143,33 @@ bool TZipAppender::Fits(const TZipDirectory &directory, qint64 plannedSize, std:
 
 bool TZipAppender::WriteAll(const char *data, qint64 length)
 {
+    // Small entries are gathered and written a megabyte at a time: two system calls per file would cost more than
+    // compressing it.
+    if (FPending.size() + length <= Chunk) {
+        FPending.append(data, static_cast<qsizetype>(length));
+        FOffset += length;
+        return true;
+    }
+    if (!Flush())
+        return false;
+    if (length < Chunk) {
+        FPending.append(data, static_cast<qsizetype>(length));
+        FOffset += length;
+        return true;
+    }
+    FOffset += length;
+    return WriteOut(data, length);
+}
+
+bool TZipAppender::Flush()
+{
+    const bool ok = WriteOut(FPending.constData(), FPending.size());
+    FPending.clear();
+    return ok;
+}
+
+bool TZipAppender::WriteOut(const char *data, qint64 length)
+{
     while (length > 0) {
         const ssize_t n = ::write(FTo, data, static_cast<std::size_t>(std::min(length, Chunk)));
         if (n < 0 && errno == EINTR)
@@ -153,7 +180,6 @@ bool TZipAppender::WriteAll(const char *data, qint64 length)
         }
         data += n;
         length -= n;
-        FOffset += n;
     }
     return true;
 }
@@ -393,7 +419,6 @@ bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encrypt
             return false;
     }
 
-    record.clear();
     Put32(record, 0x02014b50);
     Put16(record, 0x033F); // made on Unix, by a writer of version 6.3, as libzip marks its entries
     putEntry(record);
@@ -420,7 +445,9 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
     if (!Compact(dropped))
         return false;
     std::vector<QByteArray> replaced(directory.Records().size());
-    std::vector<QByteArray> added;
+    // The new entries' records end to end, as they go into the directory: one buffer rather than one per entry.
+    QByteArray added;
+    std::size_t addedCount = 0;
     for (const TItem &item : items) {
         FObserver.FileStarted(item.File);
         const TZipPackedFile *packed = pool.Wait(item.Job, [this] { return FObserver.Idle(); });
@@ -429,16 +456,14 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
             return false;
         }
         if (packed->Outcome != TZipSourceObserver::Failed) {
-            QByteArray record;
+            QByteArray &record = item.Replaces >= 0 ? replaced[static_cast<std::size_t>(item.Replaces)] : added;
             if (!WriteEntry(password, pool.Encryption(), item, *packed, record))
                 return false;
-            if (item.Replaces >= 0)
-                replaced[static_cast<std::size_t>(item.Replaces)] = std::move(record);
-            else
-                added.push_back(std::move(record));
+            if (item.Replaces < 0)
+                ++addedCount;
         } else if (item.Replaces >= 0) {
             // The older copy stays: its bytes, left out above, follow the entries written so far.
-            if (!MoveEntry(static_cast<std::size_t>(item.Replaces)))
+            if (!Flush() || !MoveEntry(static_cast<std::size_t>(item.Replaces)))
                 return false;
             FKeptOlder.append(item.File.EntryName);
         }
@@ -446,19 +471,25 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
         pool.Release(item.Job);
     }
 
-    QByteArray listing;
-    for (std::size_t i = 0; i < replaced.size(); ++i)
-        listing.append(replaced[i].isEmpty() ? MovedRecord(directory.Records()[i], FOffsets[i]) : replaced[i]);
-    for (const QByteArray &record : added)
-        listing.append(record);
+    // The kept entries' records come first, in their old order, then the new ones.
     const qint64 listingOffset = FOffset;
-    const auto entries = static_cast<quint64>(replaced.size() + added.size());
+    for (std::size_t i = 0; i < replaced.size(); ++i) {
+        const QByteArray record =
+            replaced[i].isEmpty() ? MovedRecord(directory.Records()[i], FOffsets[i]) : replaced[i];
+        if (!WriteAll(record.constData(), record.size()))
+            return false;
+    }
+    if (!WriteAll(added.constData(), added.size()))
+        return false;
+    added = QByteArray();
+    const qint64 listingSize = FOffset - listingOffset;
+    const auto entries = static_cast<quint64>(replaced.size() + addedCount);
     QByteArray end;
     // More entries than the plain end record can count: a ZIP64 end record and its locator go before it, and the
     // plain record's count says to look there. Sizes and offsets stay below 4 GB, so the entries need no ZIP64.
     const bool zip64 = entries >= 0xFFFF;
     if (zip64) {
-        const qint64 zip64End = listingOffset + listing.size();
+        const qint64 zip64End = listingOffset + listingSize;
         Put32(end, 0x06064b50);
         Put64(end, 44); // size of the record after this field
         Put16(end, 0x033F);
@@ -467,7 +498,7 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
         Put32(end, 0);
         Put64(end, entries);
         Put64(end, entries);
-        Put64(end, static_cast<quint64>(listing.size()));
+        Put64(end, static_cast<quint64>(listingSize));
         Put64(end, static_cast<quint64>(listingOffset));
         Put32(end, 0x07064b50);
         Put32(end, 0);
@@ -480,11 +511,11 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
     Put16(end, 0);
     Put16(end, count);
     Put16(end, count);
-    Put32(end, static_cast<quint32>(listing.size()));
+    Put32(end, static_cast<quint32>(listingSize));
     Put32(end, static_cast<quint32>(listingOffset));
     Put16(end, static_cast<quint16>(directory.Comment().size()));
     end.append(directory.Comment());
-    if (!WriteAll(listing.constData(), listing.size()) || !WriteAll(end.constData(), end.size()))
+    if (!WriteAll(end.constData(), end.size()) || !Flush())
         return false;
     const int to = FTo;
     FTo = -1;

@@ -62,7 +62,10 @@ private:
     bool Compact(const std::vector<bool> &dropped);
     bool MoveEntry(std::size_t index);
     bool WaitForCopy();
+    // Appends to the archive through a buffer; Flush() before anything else touches the file.
     bool WriteAll(const char *data, qint64 length);
+    bool Flush();
+    bool WriteOut(const char *data, qint64 length);
     bool WriteEntry(const QByteArray &password, TZipEncryption encryption, const TItem &item,
                     const TZipPackedFile &packed, QByteArray &record);
 
@@ -76,7 +79,8 @@ private:
     std::atomic<bool> FCopied{false};
     std::atomic<bool> FCopyEnded{false};
     QString FCopyError; // set by the copier, read once it has been joined
-    qint64 FOffset = 0;
+    qint64 FOffset = 0; // where the next byte goes, counting those still in FPending
+    QByteArray FPending;
     std::vector<qint64> FOffsets; // where each kept entry of the old archive lies in the new one
     QString FError;
     bool FCancelled = false;

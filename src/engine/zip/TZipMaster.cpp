@@ -202,10 +202,13 @@ bool TZipMaster::TImpl::AppendToArchive(const QString &work, TPlan &plan, TZipAp
 {
     ReportTotals(plan);
     plan.Pool->Start();
+    // The plan's files move into the writer's list: one copy of each, however many files there are.
     std::vector<TZipAppender::TItem> items;
     items.reserve(plan.Items.size());
     for (std::size_t k = 0; k < plan.Items.size(); ++k)
-        items.push_back({plan.Items[k].File, static_cast<int>(plan.Items[k].Replaces), plan.Jobs[k]});
+        items.push_back({std::move(plan.Items[k].File), static_cast<int>(plan.Items[k].Replaces), plan.Jobs[k]});
+    plan.Items = {};
+    plan.Jobs = {};
 
     TraceLine(QStringLiteral("Schreibe Zipdatei %1").arg(work));
     const bool ok = appender.Write(*plan.Pool, plan.Pool->Password(), items);
@@ -534,7 +537,7 @@ int TZipMaster::Add()
         plan.Pool = d.MakePool(work->fileName(), true);
         plan.Pool->Start();
     }
-    const QList<TZipSourceFile> files = specs.Expand(FSpecArgs, [&](const TZipSourceFile &file) {
+    QList<TZipSourceFile> files = specs.Expand(FSpecArgs, [&](const TZipSourceFile &file) {
         if (!append)
             return;
         TImpl::TStored stored;
@@ -556,19 +559,23 @@ int TZipMaster::Add()
     bool fresh = false;
     if (ok && !update && !span && AddCompLevel > 0 && !files.isEmpty()) {
         qint64 total = 0;
-        for (const TZipSourceFile &file : files)
+        for (const TZipSourceFile &file : std::as_const(files))
             total += file.Size;
         fresh = TZipAppender::Fits(TZipDirectory(), total, static_cast<std::size_t>(files.size())) &&
                 appender.BeginNew(work->fileName());
         if (fresh) {
             plan.Pool = d.MakePool(work->fileName(), true);
-            for (const TZipSourceFile &file : files)
+            for (const TZipSourceFile &file : std::as_const(files))
                 d.Take(plan, file, {});
             plan.Pool->Close();
         }
     }
+    const bool nothingFound = files.isEmpty();
+    // The planned archives hold their own copies of the files from here on.
+    if (append || fresh)
+        files = {};
 
-    if (ok && files.isEmpty() && !update) {
+    if (ok && nothingFound && !update) {
         // libzip writes no archive without entries; say so instead of failing at the copy.
         ok = false;
         FNothingFound = true;
@@ -635,7 +642,11 @@ int TZipMaster::Test()
     // The sum of the entries' sizes gives the test's progress its own scale.
     qint64 total = 0;
     int openError = 0;
-    if (zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &openError)) {
+    // Read from the directory as stored where it can be; libzip's own view of it costs far more per entry.
+    if (TZipDirectory directory; directory.Read(path)) {
+        for (const TZipDirectory::TRecord &record : directory.Records())
+            total += record.Size;
+    } else if (zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &openError)) {
         const zip_int64_t count = zip_get_num_entries(archive, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;

@@ -62,11 +62,12 @@ public:
     void Start();
     const QByteArray &Password() const { return FPassword; }
     TZipEncryption Encryption() const { return FEncryption; }
+    // File number i, until it is released.
     const TZipSourceFile &File(int i) const;
     // Waits for file number i; idle is called about every 50 ms and returns false to give up (cancel).
-    // Returns nullptr when given up.
+    // Returns nullptr when given up. The result lives until file i is released.
     const TZipPackedFile *Wait(int i, const std::function<bool()> &idle);
-    // The writer is done with file number i.
+    // The writer is done with file number i: its state is freed (once its work is done).
     void Release(int i);
     void Stop();
 
