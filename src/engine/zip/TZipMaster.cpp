@@ -565,6 +565,9 @@ int TZipMaster::Add()
                 appender.BeginNew(work->fileName());
         if (fresh) {
             plan.Pool = d.MakePool(work->fileName(), true);
+            plan.Items.reserve(static_cast<std::size_t>(files.size()));
+            plan.Jobs.reserve(static_cast<std::size_t>(files.size()));
+            plan.Pool->Reserve(static_cast<std::size_t>(files.size()));
             for (const TZipSourceFile &file : std::as_const(files))
                 d.Take(plan, file, {});
             plan.Pool->Close();

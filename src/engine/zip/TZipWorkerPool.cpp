@@ -115,6 +115,13 @@ int TZipWorkerPool::Add(const TZipSourceFile &file)
     return index;
 }
 
+void TZipWorkerPool::Reserve(std::size_t files)
+{
+    std::lock_guard guard(FLock);
+    FFiles.reserve(files);
+    FTasks.reserve(files);
+}
+
 void TZipWorkerPool::Close()
 {
     {

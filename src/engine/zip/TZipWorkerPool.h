@@ -57,6 +57,8 @@ public:
 
     // Queues a file, before or after Start; returns its number. Close() says that no more will come.
     int Add(const TZipSourceFile &file);
+    // Room for this many files, when their number is known ahead.
+    void Reserve(std::size_t files);
     void Close();
     // Starts the workers (once; later calls do nothing).
     void Start();
