@@ -308,10 +308,11 @@ bool TZipAppender::WaitForCopy()
     return true;
 }
 
-bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encryption, const TItem &item,
-                              const TZipPackedFile &packed, QByteArray &record)
+bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encryption, const TZipPackedFile &packed,
+                              QByteArray &record)
 {
-    const QByteArray name = item.File.EntryName.toUtf8();
+    const TZipSourceFile &file = packed.File;
+    const QByteArray name = file.EntryName.toUtf8();
     const bool encrypted = !password.isEmpty();
     const bool aes = encrypted && encryption == TZipEncryption::Aes256;
     // Large files come unencrypted from the pool; their header and key stream are made here.
@@ -332,7 +333,7 @@ bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encrypt
     }
     quint16 dosTime = 0;
     quint16 dosDate = 0;
-    TZipDirectory::DosTimeOf(item.File.MTime, dosTime, dosDate);
+    TZipDirectory::DosTimeOf(file.MTime, dosTime, dosDate);
     const bool utf8 = std::any_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) != 0; });
     const quint16 flags = static_cast<quint16>((encrypted ? 0x0001 : 0) | (utf8 ? 0x0800 : 0));
     const auto offset = static_cast<quint32>(FOffset);
@@ -422,10 +423,10 @@ bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encrypt
     Put32(record, 0x02014b50);
     Put16(record, 0x033F); // made on Unix, by a writer of version 6.3, as libzip marks its entries
     putEntry(record);
-    Put16(record, 0);                                 // comment
-    Put16(record, 0);                                 // disk
-    Put16(record, 0);                                 // internal attributes
-    Put32(record, (0100000u | item.File.Mode) << 16); // a regular file with its permission bits, as Info-ZIP
+    Put16(record, 0);                            // comment
+    Put16(record, 0);                            // disk
+    Put16(record, 0);                            // internal attributes
+    Put32(record, (0100000u | file.Mode) << 16); // a regular file with its permission bits, as Info-ZIP
     Put32(record, offset);
     record.append(name);
     record.append(extra);
@@ -449,7 +450,7 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
     QByteArray added;
     std::size_t addedCount = 0;
     for (const TItem &item : items) {
-        FObserver.FileStarted(item.File);
+        FObserver.FileStarted(pool.File(item.Job));
         const TZipPackedFile *packed = pool.Wait(item.Job, [this] { return FObserver.Idle(); });
         if (packed == nullptr) {
             FCancelled = true;
@@ -457,7 +458,7 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
         }
         if (packed->Outcome != TZipSourceObserver::Failed) {
             QByteArray &record = item.Replaces >= 0 ? replaced[static_cast<std::size_t>(item.Replaces)] : added;
-            if (!WriteEntry(password, pool.Encryption(), item, *packed, record))
+            if (!WriteEntry(password, pool.Encryption(), *packed, record))
                 return false;
             if (item.Replaces < 0)
                 ++addedCount;
@@ -465,7 +466,7 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
             // The older copy stays: its bytes, left out above, follow the entries written so far.
             if (!Flush() || !MoveEntry(static_cast<std::size_t>(item.Replaces)))
                 return false;
-            FKeptOlder.append(item.File.EntryName);
+            FKeptOlder.append(packed->File.EntryName);
         }
         TZipPackedSource::ReportFinished(*packed, FObserver);
         pool.Release(item.Job);

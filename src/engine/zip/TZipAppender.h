@@ -24,9 +24,9 @@ struct TZipPackedFile;
 class TZipAppender
 {
 public:
+    // The file itself is the pool's: one copy of each name, whatever the number of files.
     struct TItem
     {
-        TZipSourceFile File;
         int Replaces = -1; // the record it takes the place of, or -1 for a new entry
         int Job = -1;      // the pool's number for the file
     };
@@ -66,8 +66,8 @@ private:
     bool WriteAll(const char *data, qint64 length);
     bool Flush();
     bool WriteOut(const char *data, qint64 length);
-    bool WriteEntry(const QByteArray &password, TZipEncryption encryption, const TItem &item,
-                    const TZipPackedFile &packed, QByteArray &record);
+    bool WriteEntry(const QByteArray &password, TZipEncryption encryption, const TZipPackedFile &packed,
+                    QByteArray &record);
 
     TZipSourceObserver &FObserver;
     const TZipDirectory *FDirectory = nullptr;
