@@ -27,6 +27,7 @@ bool TZipDirectory::Read(const QString &path)
 {
     FRecords.clear();
     FIndex.clear();
+    FData.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -71,7 +72,9 @@ bool TZipDirectory::Read(const QString &path)
 
     if (!file.seek(directoryOffset))
         return false;
-    const QByteArray directory = file.read(static_cast<qint64>(directorySize));
+    // Kept whole: the records' bytes and names point into it instead of each being a copy of their own.
+    FData = file.read(static_cast<qint64>(directorySize));
+    const QByteArray &directory = FData;
     if (directory.size() != static_cast<qsizetype>(directorySize))
         return false;
     FRecords.reserve(count);
@@ -98,14 +101,14 @@ bool TZipDirectory::Read(const QString &path)
         if (at + length > directory.size() || record.CompSize == 0xFFFFFFFF || record.Size == 0xFFFFFFFF ||
             record.Offset == 0xFFFFFFFF || U16(r + 34) != 0)
             return false;
-        record.Name = directory.mid(at + RecordSize, nameLength);
+        record.Name = QByteArray::fromRawData(directory.constData() + at + RecordSize, nameLength);
         // A name in the old DOS code page would not be found again by its UTF-8 form.
         const bool utf8 = (record.Flags & 0x0800) != 0;
         if (!utf8 && std::any_of(record.Name.cbegin(), record.Name.cend(), [](char c) { return (c & 0x80) != 0; }))
             return false;
         if (FIndex.contains(record.Name))
             return false;
-        record.Bytes = directory.mid(at, length);
+        record.Bytes = QByteArray::fromRawData(directory.constData() + at, length);
         FIndex.insert(record.Name, static_cast<int>(FRecords.size()));
         FRecords.push_back(std::move(record));
         at += length;

@@ -20,6 +20,7 @@ class TZipDirectory
 public:
     struct TRecord
     {
+        // Both point into the directory as read, so they live as long as the TZipDirectory they came from.
         QByteArray Bytes; // the whole record, written back unchanged
         QByteArray Name;
         quint16 Flags = 0;
@@ -59,6 +60,7 @@ private:
     static bool ReadZip64End(QFile &file, const char *locator, quint64 &count, quint64 &directorySize,
                              quint64 &directoryOffset, qint64 &directoryEnd);
 
+    QByteArray FData; // the directory as stored
     std::vector<TRecord> FRecords;
     QHash<QByteArray, int> FIndex;
     qint64 FDirectoryOffset = 0;
