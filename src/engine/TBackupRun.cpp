@@ -501,9 +501,10 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
 {
     (void)fileDone;
     (void)totalFiles;
+    // This runs for every file twice (compressed, tested) and for every step of progress: with hundreds of
+    // thousands of files, only what shows a change may cost anything. One turn of the user interface follows below.
     FView.EnableControls(false);
     FView.SetCancelEnabled(true);
-    FView.ProcessMessages();
 
     const auto phase = [this](const QString &text) {
         FView.SetStatusText(text);
@@ -524,14 +525,16 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
     case bkCompressFile:
         FView.SetStatusText(QStringLiteral("Komprimiere ") + shortName);
         FView.AddCompressFile(fileName);
-        FLog->AddDetailLine(2, Stamp() + QStringLiteral("Komprimiere ") + fileName);
+        if (FLog->DetailLevel() >= 2)
+            FLog->AddDetailLine(2, Stamp() + QStringLiteral("Komprimiere ") + fileName);
         FBytesRead += double(fileSize);
         break;
     case bkTestFile:
         FView.SetStatusText(QStringLiteral("Teste ") + shortName);
         // The archive names its entries without the leading "/"; the rows show them as the compress rows do.
         FView.AddTestFile(fileName.startsWith(u'/') ? fileName : u'/' + fileName);
-        FLog->AddDetailLine(2, Stamp() + QStringLiteral("Teste ") + fileName);
+        if (FLog->DetailLevel() >= 2)
+            FLog->AddDetailLine(2, Stamp() + QStringLiteral("Teste ") + fileName);
         break;
     case bkTestStart:
         phase(QStringLiteral("Test der Zipdatei"));
@@ -571,8 +574,11 @@ void TBackupRun::FBackupEvent(TBackupEventKind kind, const QString &fileName, qi
     }
 
     const double percent = FProgressMax > 0 ? double(FProgressPosition) / FProgressMax * 100.0 : 0.0;
-    FView.SetTrayTip(QStringLiteral("%1 % von \"%2\" gesichert").arg(NumberFormat::Number(percent, 0), SetName()),
-                     TTrayIcon::RunImage);
+    if (kind == bkStart || kind == bkEnd || percent != FTrayPercent) {
+        FTrayPercent = percent;
+        FView.SetTrayTip(QStringLiteral("%1 % von \"%2\" gesichert").arg(NumberFormat::Number(percent, 0), SetName()),
+                         TTrayIcon::RunImage);
+    }
     if (kind == bkEnd)
         FView.SetTrayTip(ProgramVersion::ProductName(), TTrayIcon::ApplicationIcon);
     FView.ProcessMessages();

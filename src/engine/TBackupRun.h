@@ -120,5 +120,6 @@ private:
     qint64 FSourceBytes = 0;
     double FBytesRead = 0;
     int FProgressMax = 100;
+    double FTrayPercent = -1; // what the tray tip shows during a run
     int FProgressPosition = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/TFilesList.h"
 
+#include "engine/TDirEntries.h"
 #include "platform/EQuarvoError.h"
 
 #include <QDir>
@@ -124,13 +125,13 @@ void TFilesList::Scan(const QString &directory, const QString &mask, bool exclud
         visited.insert(canonical);
     }
 
-    const QFileInfoList entries = QDir(dir).entryInfoList(AllEntries(), QDir::Unsorted);
+    const std::vector<TDirEntries::TEntry> entries = TDirEntries::List(dir);
     QStringList kept;
     bool leftOut = false;
-    for (const QFileInfo &info : entries) {
-        if (info.isDir() || !MatchesMask(info.fileName(), mask))
+    for (const TDirEntries::TEntry &info : entries) {
+        if (info.IsDir || !MatchesMask(info.Name, mask))
             continue;
-        const QString path = dir + info.fileName();
+        const QString path = dir + info.Name;
         if (Excluded(path, false)) {
             leftOut = true;
             continue;
@@ -149,12 +150,12 @@ void TFilesList::Scan(const QString &directory, const QString &mask, bool exclud
     }
     if (!withSubdirs)
         return;
-    for (const QFileInfo &info : entries) {
-        const QString path = dir + info.fileName();
-        if (Excluded(path, info.isDir()))
+    for (const TDirEntries::TEntry &info : entries) {
+        const QString path = dir + info.Name;
+        if (Excluded(path, info.IsDir))
             continue;
-        if (!info.isDir() || (excludeRecycleBin && IsRecycleBin(path))) {
-            const qint64 size = info.isDir() ? -1 : info.size();
+        if (!info.IsDir || (excludeRecycleBin && IsRecycleBin(path))) {
+            const qint64 size = info.IsDir ? -1 : info.Size;
             if (size >= MaxFileSize && OnFileTooBig)
                 OnFileTooBig(*this, path, size);
             continue;

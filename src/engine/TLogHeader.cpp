@@ -1,6 +1,7 @@
 #include "engine/TLogHeader.h"
 
 #include "engine/TBackupLog.h"
+#include "engine/TDirEntries.h"
 #include "engine/TExcludeMasks.h"
 #include "platform/EQuarvoError.h"
 #include "platform/NumberFormat.h"
@@ -22,19 +23,18 @@ void AddSizes(const QString &root, const QString &directory, bool withSubdirs, c
     if (visited.contains(canonical))
         return;
     visited.insert(canonical);
-    const QFileInfoList entries = QDir(directory).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     const qsizetype start = root == u"/" ? 1 : root.size() + 1;
-    for (const QFileInfo &info : entries) {
-        const bool dotName = info.fileName().startsWith(u'.');
-        if (exclude.Excludes(root, info.filePath().mid(start), info.isDir()))
+    for (const TDirEntries::TEntry &info : TDirEntries::List(directory)) {
+        const bool dotName = info.Name.startsWith(u'.');
+        const QString path = TDirEntries::PathOf(directory, info.Name);
+        if (exclude.Excludes(root, path.mid(start), info.IsDir))
             continue;
-        if (info.isDir()) {
+        if (info.IsDir) {
             if (!dotName && withSubdirs)
-                AddSizes(root, info.filePath(), withSubdirs, exclude, result, visited);
+                AddSizes(root, path, withSubdirs, exclude, result, visited);
             continue;
         }
-        result.Bytes += info.size();
+        result.Bytes += info.Size;
         if (!dotName)
             ++result.Files;
     }

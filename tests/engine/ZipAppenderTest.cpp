@@ -63,8 +63,8 @@ TEST_F(ZipAppenderTest, AReplacementThatCannotBeReadKeepsTheOlderEntry)
                               1700000100};
     const TZipSourceFile added{Root.filePath(QStringLiteral("c.txt")), Name(QStringLiteral("c.txt")),
                                Text(300, QStringLiteral("neu")).size(), 1700000100};
-    std::vector<TZipAppender::TItem> items{{gone, Directory.Find(gone.EntryName.toUtf8()), pool.Add(gone)},
-                                           {added, -1, pool.Add(added)}};
+    std::vector<TZipAppender::TItem> items{{Directory.Find(gone.EntryName.toUtf8()), pool.Add(gone)},
+                                           {-1, pool.Add(added)}};
     ASSERT_GE(items[0].Replaces, 0);
     pool.Close();
     pool.Start();

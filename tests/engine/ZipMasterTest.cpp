@@ -1,5 +1,6 @@
 #include "ZipTestTools.h"
 
+#include "engine/zip/TZipDirectory.h"
 #include "engine/zip/TZipFileSpecs.h"
 
 #include <QDir>
@@ -276,6 +277,40 @@ TEST_F(ZipMasterTest, AnUpdateAppendsWhatChangedAndLeavesNoStaleBytes)
         }
         QFile::remove(large);
     }
+}
+
+TEST_F(ZipMasterTest, MoreEntriesThanThePlainEndRecordCountsAreWrittenUpdatedAndTested)
+{
+    // 65,535 and more entries need the ZIP64 end record; the entries themselves stay plain.
+    constexpr int Files = 65540;
+    const QString many = Root.filePath(QStringLiteral("Viele"));
+    for (int folder = 0; folder < 2; ++folder) {
+        const QString dir = many + QStringLiteral("/Ordner%1/").arg(folder);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        for (int i = 0; i < Files / 2; ++i) {
+            QFile file(dir + QStringLiteral("Datei%1.txt").arg(i, 5, 10, QLatin1Char('0')));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            if (i % 10 == 0)
+                file.write(QByteArray::number(i) + '\n');
+        }
+    }
+    Zip.FSpecArgs = {many + QStringLiteral("/Ordner0/*.*"), many + QStringLiteral("/Ordner1/*.*")};
+    ASSERT_EQ(Zip.Add(), 0);
+    TZipDirectory directory;
+    ASSERT_TRUE(directory.Read(Zip.ZipFileName));
+    EXPECT_EQ(directory.Records().size(), std::size_t(Files));
+
+    const QString changed = many + QStringLiteral("/Ordner1/Datei00010.txt");
+    WriteFile(changed, "geändert\n", 1800000000);
+    WriteFile(many + QStringLiteral("/Ordner1/neu.txt"), "neu\n", 1800000000);
+    Zip.AddOptions |= AddUpdate;
+    ASSERT_EQ(Zip.Add(), 0);
+    ExpectReadersAccept(Zip.ZipFileName);
+    ExpectNoStaleBytes(Zip.ZipFileName);
+    ASSERT_TRUE(directory.Read(Zip.ZipFileName));
+    EXPECT_EQ(directory.Records().size(), std::size_t(Files + 1));
+    EXPECT_EQ(Extract(Zip.ZipFileName, changed.mid(1)), QByteArray("geändert\n"));
+    EXPECT_EQ(Zip.Test(), 0);
 }
 
 TEST_F(ZipMasterTest, AnUpdateThatCannotBeWrittenLeavesTheArchiveAsItWas)

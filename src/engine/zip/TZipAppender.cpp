@@ -36,6 +36,12 @@ void Put32(QByteArray &out, quint32 value)
     Put16(out, static_cast<quint16>(value >> 16));
 }
 
+void Put64(QByteArray &out, quint64 value)
+{
+    Put32(out, static_cast<quint32>(value & 0xFFFFFFFF));
+    Put32(out, static_cast<quint32>(value >> 32));
+}
+
 // A directory record as stored, pointing at its entry's new place.
 QByteArray MovedRecord(const TZipDirectory::TRecord &record, qint64 offset)
 {
@@ -126,16 +132,43 @@ bool TZipAppender::HasRoom(const TZipDirectory &directory)
     return unused * 5 <= directory.DirectoryOffset();
 }
 
-bool TZipAppender::Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount,
-                        qsizetype newEntries)
+bool TZipAppender::Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount)
 {
     // Stored blocks, encryption headers, local headers and directory records, all generously counted.
     const qint64 bound = directory.DirectoryOffset() + static_cast<qint64>(directory.Records().size()) * 64 +
                          plannedSize + plannedSize / 64 + static_cast<qint64>(plannedCount) * 1024;
-    return bound < Zip32Limit && directory.Records().size() + static_cast<std::size_t>(newEntries) < 0xFFFF;
+    // The number of entries is not limited: past 65,534 the directory ends with a ZIP64 end record.
+    return bound < Zip32Limit;
 }
 
 bool TZipAppender::WriteAll(const char *data, qint64 length)
+{
+    // Small entries are gathered and written a megabyte at a time: two system calls per file would cost more than
+    // compressing it.
+    if (FPending.size() + length <= Chunk) {
+        FPending.append(data, static_cast<qsizetype>(length));
+        FOffset += length;
+        return true;
+    }
+    if (!Flush())
+        return false;
+    if (length < Chunk) {
+        FPending.append(data, static_cast<qsizetype>(length));
+        FOffset += length;
+        return true;
+    }
+    FOffset += length;
+    return WriteOut(data, length);
+}
+
+bool TZipAppender::Flush()
+{
+    const bool ok = WriteOut(FPending.constData(), FPending.size());
+    FPending.clear();
+    return ok;
+}
+
+bool TZipAppender::WriteOut(const char *data, qint64 length)
 {
     while (length > 0) {
         const ssize_t n = ::write(FTo, data, static_cast<std::size_t>(std::min(length, Chunk)));
@@ -147,7 +180,6 @@ bool TZipAppender::WriteAll(const char *data, qint64 length)
         }
         data += n;
         length -= n;
-        FOffset += n;
     }
     return true;
 }
@@ -277,9 +309,10 @@ bool TZipAppender::WaitForCopy()
 }
 
 bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encryption, TZipAesKeyStore *aesKeys,
-                              const TItem &item, const TZipPackedFile &packed, QByteArray &record)
+                              const TZipPackedFile &packed, QByteArray &record)
 {
-    const QByteArray name = item.File.EntryName.toUtf8();
+    const TZipSourceFile &file = packed.File;
+    const QByteArray name = file.EntryName.toUtf8();
     const bool encrypted = !password.isEmpty();
     const bool aes = encrypted && encryption == TZipEncryption::Aes256;
     // Large files come unencrypted from the pool; their header and key stream are made here.
@@ -300,7 +333,7 @@ bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encrypt
     }
     quint16 dosTime = 0;
     quint16 dosDate = 0;
-    TZipDirectory::DosTimeOf(item.File.MTime, dosTime, dosDate);
+    TZipDirectory::DosTimeOf(file.MTime, dosTime, dosDate);
     const bool utf8 = std::any_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) != 0; });
     const quint16 flags = static_cast<quint16>((encrypted ? 0x0001 : 0) | (utf8 ? 0x0800 : 0));
     const auto offset = static_cast<quint32>(FOffset);
@@ -387,14 +420,13 @@ bool TZipAppender::WriteEntry(const QByteArray &password, TZipEncryption encrypt
             return false;
     }
 
-    record.clear();
     Put32(record, 0x02014b50);
     Put16(record, 0x033F); // made on Unix, by a writer of version 6.3, as libzip marks its entries
     putEntry(record);
-    Put16(record, 0);                                 // comment
-    Put16(record, 0);                                 // disk
-    Put16(record, 0);                                 // internal attributes
-    Put32(record, (0100000u | item.File.Mode) << 16); // a regular file with its permission bits, as Info-ZIP
+    Put16(record, 0);                            // comment
+    Put16(record, 0);                            // disk
+    Put16(record, 0);                            // internal attributes
+    Put32(record, (0100000u | file.Mode) << 16); // a regular file with its permission bits, as Info-ZIP
     Put32(record, offset);
     record.append(name);
     record.append(extra);
@@ -414,50 +446,77 @@ bool TZipAppender::Write(TZipWorkerPool &pool, const QByteArray &password, const
     if (!Compact(dropped))
         return false;
     std::vector<QByteArray> replaced(directory.Records().size());
-    std::vector<QByteArray> added;
+    // The new entries' records end to end, as they go into the directory: one buffer rather than one per entry.
+    QByteArray added;
+    std::size_t addedCount = 0;
     for (const TItem &item : items) {
-        FObserver.FileStarted(item.File);
+        FObserver.FileStarted(pool.File(item.Job));
         const TZipPackedFile *packed = pool.Wait(item.Job, [this] { return FObserver.Idle(); });
         if (packed == nullptr) {
             FCancelled = true;
             return false;
         }
         if (packed->Outcome != TZipSourceObserver::Failed) {
-            QByteArray record;
-            if (!WriteEntry(password, pool.Encryption(), pool.AesKeys(), item, *packed, record))
+            QByteArray &record = item.Replaces >= 0 ? replaced[static_cast<std::size_t>(item.Replaces)] : added;
+            if (!WriteEntry(password, pool.Encryption(), pool.AesKeys(), *packed, record))
                 return false;
-            if (item.Replaces >= 0)
-                replaced[static_cast<std::size_t>(item.Replaces)] = std::move(record);
-            else
-                added.push_back(std::move(record));
+            if (item.Replaces < 0)
+                ++addedCount;
         } else if (item.Replaces >= 0) {
             // The older copy stays: its bytes, left out above, follow the entries written so far.
-            if (!MoveEntry(static_cast<std::size_t>(item.Replaces)))
+            if (!Flush() || !MoveEntry(static_cast<std::size_t>(item.Replaces)))
                 return false;
-            FKeptOlder.append(item.File.EntryName);
+            FKeptOlder.append(packed->File.EntryName);
         }
         TZipPackedSource::ReportFinished(*packed, FObserver);
         pool.Release(item.Job);
     }
 
-    QByteArray listing;
-    for (std::size_t i = 0; i < replaced.size(); ++i)
-        listing.append(replaced[i].isEmpty() ? MovedRecord(directory.Records()[i], FOffsets[i]) : replaced[i]);
-    for (const QByteArray &record : added)
-        listing.append(record);
-    const auto listingOffset = static_cast<quint32>(FOffset);
-    const auto count = static_cast<quint16>(replaced.size() + added.size());
+    // The kept entries' records come first, in their old order, then the new ones.
+    const qint64 listingOffset = FOffset;
+    for (std::size_t i = 0; i < replaced.size(); ++i) {
+        const QByteArray record =
+            replaced[i].isEmpty() ? MovedRecord(directory.Records()[i], FOffsets[i]) : replaced[i];
+        if (!WriteAll(record.constData(), record.size()))
+            return false;
+    }
+    if (!WriteAll(added.constData(), added.size()))
+        return false;
+    added = QByteArray();
+    const qint64 listingSize = FOffset - listingOffset;
+    const auto entries = static_cast<quint64>(replaced.size() + addedCount);
     QByteArray end;
+    // More entries than the plain end record can count: a ZIP64 end record and its locator go before it, and the
+    // plain record's count says to look there. Sizes and offsets stay below 4 GB, so the entries need no ZIP64.
+    const bool zip64 = entries >= 0xFFFF;
+    if (zip64) {
+        const qint64 zip64End = listingOffset + listingSize;
+        Put32(end, 0x06064b50);
+        Put64(end, 44); // size of the record after this field
+        Put16(end, 0x033F);
+        Put16(end, 45);
+        Put32(end, 0);
+        Put32(end, 0);
+        Put64(end, entries);
+        Put64(end, entries);
+        Put64(end, static_cast<quint64>(listingSize));
+        Put64(end, static_cast<quint64>(listingOffset));
+        Put32(end, 0x07064b50);
+        Put32(end, 0);
+        Put64(end, static_cast<quint64>(zip64End));
+        Put32(end, 1);
+    }
+    const auto count = static_cast<quint16>(zip64 ? 0xFFFF : entries);
     Put32(end, 0x06054b50);
     Put16(end, 0);
     Put16(end, 0);
     Put16(end, count);
     Put16(end, count);
-    Put32(end, static_cast<quint32>(listing.size()));
-    Put32(end, listingOffset);
+    Put32(end, static_cast<quint32>(listingSize));
+    Put32(end, static_cast<quint32>(listingOffset));
     Put16(end, static_cast<quint16>(directory.Comment().size()));
     end.append(directory.Comment());
-    if (!WriteAll(listing.constData(), listing.size()) || !WriteAll(end.constData(), end.size()))
+    if (!WriteAll(end.constData(), end.size()) || !Flush())
         return false;
     const int to = FTo;
     FTo = -1;

@@ -25,9 +25,9 @@ struct TZipPackedFile;
 class TZipAppender
 {
 public:
+    // The file itself is the pool's: one copy of each name, whatever the number of files.
     struct TItem
     {
-        TZipSourceFile File;
         int Replaces = -1; // the record it takes the place of, or -1 for a new entry
         int Job = -1;      // the pool's number for the file
     };
@@ -54,10 +54,8 @@ public:
     // Whether space left unused by earlier updates is below a fifth of the archive (else it is written whole, which
     // compacts it).
     static bool HasRoom(const TZipDirectory &directory);
-    // Whether the archive stays clear of ZIP64 limits with plannedCount more entries of plannedSize bytes in all,
-    // newEntries of them under new names.
-    static bool Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount,
-                     qsizetype newEntries);
+    // Whether every offset and size stays below 4 GB with plannedCount more entries of plannedSize bytes in all.
+    static bool Fits(const TZipDirectory &directory, qint64 plannedSize, std::size_t plannedCount);
 
 private:
     void CopyKept();
@@ -65,8 +63,11 @@ private:
     bool Compact(const std::vector<bool> &dropped);
     bool MoveEntry(std::size_t index);
     bool WaitForCopy();
+    // Appends to the archive through a buffer; Flush() before anything else touches the file.
     bool WriteAll(const char *data, qint64 length);
-    bool WriteEntry(const QByteArray &password, TZipEncryption encryption, TZipAesKeyStore *aesKeys, const TItem &item,
+    bool Flush();
+    bool WriteOut(const char *data, qint64 length);
+    bool WriteEntry(const QByteArray &password, TZipEncryption encryption, TZipAesKeyStore *aesKeys,
                     const TZipPackedFile &packed, QByteArray &record);
 
     TZipSourceObserver &FObserver;
@@ -79,7 +80,8 @@ private:
     std::atomic<bool> FCopied{false};
     std::atomic<bool> FCopyEnded{false};
     QString FCopyError; // set by the copier, read once it has been joined
-    qint64 FOffset = 0;
+    qint64 FOffset = 0; // where the next byte goes, counting those still in FPending
+    QByteArray FPending;
     std::vector<qint64> FOffsets; // where each kept entry of the old archive lies in the new one
     QString FError;
     bool FCancelled = false;

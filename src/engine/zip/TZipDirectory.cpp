@@ -14,7 +14,9 @@ namespace {
 constexpr quint32 EndSignature = 0x06054b50;
 constexpr quint32 RecordSignature = 0x02014b50;
 constexpr quint32 Zip64LocatorSignature = 0x07064b50;
+constexpr quint32 Zip64EndSignature = 0x06064b50;
 constexpr int EndSize = 22;
+constexpr int Zip64EndSize = 56;
 constexpr int RecordSize = 46;
 
 using namespace ZipBytes;
@@ -25,6 +27,7 @@ bool TZipDirectory::Read(const QString &path)
 {
     FRecords.clear();
     FIndex.clear();
+    FData.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -47,29 +50,36 @@ bool TZipDirectory::Read(const QString &path)
     const quint16 disk = U16(e + 4);
     const quint16 directoryDisk = U16(e + 6);
     const quint16 onDisk = U16(e + 8);
-    const quint16 count = U16(e + 10);
-    const quint32 directorySize = U32(e + 12);
-    const quint32 directoryOffset = U32(e + 16);
-    // Several disks or ZIP64 values: left to the full rewrite.
-    if (disk != 0 || directoryDisk != 0 || onDisk != count || count == 0xFFFF || directorySize == 0xFFFFFFFF ||
-        directoryOffset == 0xFFFFFFFF)
+    quint64 count = U16(e + 10);
+    quint64 directorySize = U32(e + 12);
+    quint64 directoryOffset = U32(e + 16);
+    // Several disks: left to the full rewrite.
+    if (disk != 0 || directoryDisk != 0 || onDisk != count)
         return false;
-    if (end >= 20 && U32(e - 20) == Zip64LocatorSignature)
+    // The directory ends where the end record begins, or its ZIP64 form before it.
+    qint64 directoryEnd = tailStart + end;
+    if (end >= 20 && U32(e - 20) == Zip64LocatorSignature) {
+        // Only the count may have outgrown the plain record: offsets and sizes beyond 4 GB are left to libzip.
+        if (!ReadZip64End(file, e - 20, count, directorySize, directoryOffset, directoryEnd))
+            return false;
+    } else if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
         return false;
-    const qint64 endOffset = tailStart + end;
-    if (static_cast<qint64>(directoryOffset) + directorySize != endOffset)
+    }
+    if (directoryOffset + directorySize != static_cast<quint64>(directoryEnd))
         return false;
     FComment = tail.mid(end + EndSize);
     FDirectoryOffset = directoryOffset;
 
     if (!file.seek(directoryOffset))
         return false;
-    const QByteArray directory = file.read(directorySize);
+    // Kept whole: the records' bytes and names point into it instead of each being a copy of their own.
+    FData = file.read(static_cast<qint64>(directorySize));
+    const QByteArray &directory = FData;
     if (directory.size() != static_cast<qsizetype>(directorySize))
         return false;
     FRecords.reserve(count);
     qsizetype at = 0;
-    for (int n = 0; n < count; ++n) {
+    for (quint64 n = 0; n < count; ++n) {
         if (at + RecordSize > directory.size())
             return false;
         const char *r = directory.constData() + at;
@@ -91,19 +101,42 @@ bool TZipDirectory::Read(const QString &path)
         if (at + length > directory.size() || record.CompSize == 0xFFFFFFFF || record.Size == 0xFFFFFFFF ||
             record.Offset == 0xFFFFFFFF || U16(r + 34) != 0)
             return false;
-        record.Name = directory.mid(at + RecordSize, nameLength);
+        record.Name = QByteArray::fromRawData(directory.constData() + at + RecordSize, nameLength);
         // A name in the old DOS code page would not be found again by its UTF-8 form.
         const bool utf8 = (record.Flags & 0x0800) != 0;
         if (!utf8 && std::any_of(record.Name.cbegin(), record.Name.cend(), [](char c) { return (c & 0x80) != 0; }))
             return false;
         if (FIndex.contains(record.Name))
             return false;
-        record.Bytes = directory.mid(at, length);
+        record.Bytes = QByteArray::fromRawData(directory.constData() + at, length);
         FIndex.insert(record.Name, static_cast<int>(FRecords.size()));
         FRecords.push_back(std::move(record));
         at += length;
     }
     return at == directory.size();
+}
+
+bool TZipDirectory::ReadZip64End(QFile &file, const char *locator, quint64 &count, quint64 &directorySize,
+                                 quint64 &directoryOffset, qint64 &directoryEnd)
+{
+    const quint64 at = U64(locator + 8);
+    if (U32(locator + 4) != 0 || U32(locator + 16) != 1 || at > static_cast<quint64>(directoryEnd) ||
+        !file.seek(static_cast<qint64>(at)))
+        return false;
+    const QByteArray record = file.read(Zip64EndSize);
+    if (record.size() != Zip64EndSize)
+        return false;
+    const char *r = record.constData();
+    count = U64(r + 24);
+    directorySize = U64(r + 40);
+    directoryOffset = U64(r + 48);
+    // One disk, the record directly before its locator, and values that still fit the plain records.
+    if (U32(r) != Zip64EndSignature || U64(r + 4) != Zip64EndSize - 12 || U32(r + 16) != 0 || U32(r + 20) != 0 ||
+        U64(r + 32) != count || at + Zip64EndSize + 20 != static_cast<quint64>(directoryEnd) ||
+        directorySize >= 0xFFFFFFFF || directoryOffset >= 0xFFFFFFFF || count >= 0x7FFFFFFF)
+        return false;
+    directoryEnd = static_cast<qint64>(at);
+    return true;
 }
 
 void TZipDirectory::DosTimeOf(std::time_t time, quint16 &dosTime, quint16 &dosDate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QtGlobal>
@@ -12,13 +13,14 @@
 #include <vector>
 
 // The central directory of an existing archive, read as it is stored: each record's bytes, with the fields an update
-// needs. Read() accepts only the plain case an update can append to: one disk, no ZIP64, names that are ASCII or
-// flagged UTF-8, each name once.
+// needs. Read() accepts only the plain case an update can append to: one disk, offsets and sizes below 4 GB (a ZIP64
+// end record only for the count of entries), names that are ASCII or flagged UTF-8, each name once.
 class TZipDirectory
 {
 public:
     struct TRecord
     {
+        // Both point into the directory as read, so they live as long as the TZipDirectory they came from.
         QByteArray Bytes; // the whole record, written back unchanged
         QByteArray Name;
         quint16 Flags = 0;
@@ -54,6 +56,11 @@ public:
     static qint64 DataOffset(int fd, const TRecord &record);
 
 private:
+    // The values of the ZIP64 end record that locator points at; false unless they suit the plain directory.
+    static bool ReadZip64End(QFile &file, const char *locator, quint64 &count, quint64 &directorySize,
+                             quint64 &directoryOffset, qint64 &directoryEnd);
+
+    QByteArray FData; // the directory as stored
     std::vector<TRecord> FRecords;
     QHash<QByteArray, int> FIndex;
     qint64 FDirectoryOffset = 0;

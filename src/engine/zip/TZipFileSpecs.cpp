@@ -194,5 +194,7 @@ QList<TZipSourceFile> TZipFileSpecs::Expand(const QStringList &specs,
     }
     for (std::thread &thread : threads)
         thread.join();
+    // The list grew in steps; it is kept while the archive is planned, so only its own size.
+    result.squeeze();
     return result;
 }

@@ -124,10 +124,13 @@ public:
         }
     }
 
+    // A planned entry names its file through the pool, which holds the one copy of it; only the few files
+    // libzip reads itself are kept here.
     struct TPlanned
     {
-        TZipSourceFile File;
         qint64 Replaces = -1;
+        int Job = -1;      // the pool's number, or -1 for a file libzip reads itself
+        int Streamed = -1; // that file's place in TPlan::Streamed
     };
     struct TStored
     {
@@ -139,9 +142,8 @@ public:
     struct TPlan
     {
         std::vector<TPlanned> Items;
-        std::vector<int> Jobs; // the pool's number, or -1 for a file libzip reads itself
+        std::vector<TZipSourceFile> Streamed;
         qint64 TotalSize = 0;
-        qsizetype NewEntries = 0;
         std::unique_ptr<TZipWorkerPool> Pool;
     };
     // ownWriter: the archive is written by TZipAppender, not by libzip.
@@ -192,13 +194,14 @@ void TZipMaster::TImpl::Take(TPlan &plan, const TZipSourceFile &file, const TSto
         StoredPaths.append(file.Path);
         return;
     }
-    plan.Items.push_back({file, stored.Index});
     plan.TotalSize += file.Size;
-    if (stored.Index < 0)
-        ++plan.NewEntries;
     // A large file that is only stored streams through libzip as it writes.
-    const bool packed = FOwner.AddCompLevel > 0 || file.Size <= TZipWorkerPool::WholeFileLimit;
-    plan.Jobs.push_back(packed ? plan.Pool->Add(file) : -1);
+    if (FOwner.AddCompLevel > 0 || file.Size <= TZipWorkerPool::WholeFileLimit) {
+        plan.Items.push_back({stored.Index, plan.Pool->Add(file), -1});
+    } else {
+        plan.Items.push_back({stored.Index, -1, static_cast<int>(plan.Streamed.size())});
+        plan.Streamed.push_back(file);
+    }
 }
 
 void TZipMaster::TImpl::ReportTotals(const TPlan &plan)
@@ -211,10 +214,12 @@ bool TZipMaster::TImpl::AppendToArchive(const QString &work, TPlan &plan, TZipAp
 {
     ReportTotals(plan);
     plan.Pool->Start();
+    // Every file of a compressed archive is packed by the pool.
     std::vector<TZipAppender::TItem> items;
     items.reserve(plan.Items.size());
-    for (std::size_t k = 0; k < plan.Items.size(); ++k)
-        items.push_back({plan.Items[k].File, static_cast<int>(plan.Items[k].Replaces), plan.Jobs[k]});
+    for (const TPlanned &planned : plan.Items)
+        items.push_back({static_cast<int>(planned.Replaces), planned.Job});
+    plan.Items = {};
 
     TraceLine(QStringLiteral("Schreibe Zipdatei %1").arg(work));
     const bool ok = appender.Write(*plan.Pool, plan.Pool->Password(), items);
@@ -281,14 +286,13 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
     plan.Pool->Start();
     TZipWorkerPool &pool = *plan.Pool;
     const bool workersEncrypt = !pool.Password().isEmpty();
-    const std::vector<TPlanned> &planned = plan.Items;
-    const std::vector<int> &jobs = plan.Jobs;
-
-    for (std::size_t k = 0; k < planned.size(); ++k) {
-        const TPlanned &item = planned[k];
-        const bool packed = jobs[k] >= 0;
-        zip_source_t *source = packed ? TZipPackedSource::Create(archive, pool, jobs[k], *this)
-                                      : TZipFileSource::Create(archive, item.File, *this);
+    for (const TPlanned &item : plan.Items) {
+        const bool packed = item.Job >= 0;
+        // A copy: a source that cannot be added is freed at once, and with it the pool's copy.
+        const TZipSourceFile file =
+            packed ? pool.File(item.Job) : plan.Streamed[static_cast<std::size_t>(item.Streamed)];
+        zip_source_t *source = packed ? TZipPackedSource::Create(archive, pool, item.Job, *this)
+                                      : TZipFileSource::Create(archive, file, *this);
         zip_int64_t index = -1;
         if (source != nullptr) {
             if (item.Replaces >= 0) {
@@ -296,19 +300,19 @@ bool TZipMaster::TImpl::BuildArchive(const QString &work, const QString &base, c
                             ? item.Replaces
                             : -1;
             } else {
-                index = zip_file_add(archive, item.File.EntryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+                index = zip_file_add(archive, file.EntryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
             }
             if (index < 0)
                 zip_source_free(source);
         }
         if (index < 0) {
             Message(zmCreateFailed,
-                    QStringLiteral("%1 kann nicht aufgenommen werden: %2").arg(item.File.Path, LibzipError(archive)));
+                    QStringLiteral("%1 kann nicht aufgenommen werden: %2").arg(file.Path, LibzipError(archive)));
             zip_error_clear(archive);
             continue;
         }
         const auto entry = static_cast<zip_uint64_t>(index);
-        zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, (0100000u | item.File.Mode) << 16);
+        zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, (0100000u | file.Mode) << 16);
         zip_set_file_compression(archive, entry, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  static_cast<zip_uint32_t>(level));
         if (encrypt)
@@ -544,7 +548,7 @@ int TZipMaster::Add()
         plan.Pool = d.MakePool(work->fileName(), true);
         plan.Pool->Start();
     }
-    const QList<TZipSourceFile> files = specs.Expand(FSpecArgs, [&](const TZipSourceFile &file) {
+    QList<TZipSourceFile> files = specs.Expand(FSpecArgs, [&](const TZipSourceFile &file) {
         if (!append)
             return;
         TImpl::TStored stored;
@@ -555,7 +559,7 @@ int TZipMaster::Add()
     });
     if (append)
         plan.Pool->Close();
-    if (append && !TZipAppender::Fits(directory, plan.TotalSize, plan.Items.size(), plan.NewEntries)) {
+    if (append && !TZipAppender::Fits(directory, plan.TotalSize, plan.Items.size())) {
         // Too close to the limits of a plain archive: libzip writes it whole, with ZIP64 where needed.
         appender.Abandon();
         append = false;
@@ -566,19 +570,25 @@ int TZipMaster::Add()
     bool fresh = false;
     if (ok && !update && !span && AddCompLevel > 0 && !files.isEmpty()) {
         qint64 total = 0;
-        for (const TZipSourceFile &file : files)
+        for (const TZipSourceFile &file : std::as_const(files))
             total += file.Size;
-        fresh = TZipAppender::Fits(TZipDirectory(), total, static_cast<std::size_t>(files.size()), files.size()) &&
+        fresh = TZipAppender::Fits(TZipDirectory(), total, static_cast<std::size_t>(files.size())) &&
                 appender.BeginNew(work->fileName());
         if (fresh) {
             plan.Pool = d.MakePool(work->fileName(), true);
-            for (const TZipSourceFile &file : files)
+            plan.Items.reserve(static_cast<std::size_t>(files.size()));
+            plan.Pool->Reserve(static_cast<std::size_t>(files.size()));
+            for (const TZipSourceFile &file : std::as_const(files))
                 d.Take(plan, file, {});
             plan.Pool->Close();
         }
     }
+    const bool nothingFound = files.isEmpty();
+    // The planned archives hold their own copies of the files from here on.
+    if (append || fresh)
+        files = {};
 
-    if (ok && files.isEmpty() && !update) {
+    if (ok && nothingFound && !update) {
         // libzip writes no archive without entries; say so instead of failing at the copy.
         ok = false;
         FNothingFound = true;
@@ -645,7 +655,11 @@ int TZipMaster::Test()
     // The sum of the entries' sizes gives the test's progress its own scale.
     qint64 total = 0;
     int openError = 0;
-    if (zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &openError)) {
+    // Read from the directory as stored where it can be; libzip's own view of it costs far more per entry.
+    if (TZipDirectory directory; directory.Read(path)) {
+        for (const TZipDirectory::TRecord &record : directory.Records())
+            total += record.Size;
+    } else if (zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &openError)) {
         const zip_int64_t count = zip_get_num_entries(archive, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;

@@ -73,6 +73,7 @@ zip_int64_t TZipPackedSource::Handle(void *data, zip_uint64_t length, zip_source
         if (!FStarted) {
             FStarted = true;
             // The same moment as when a file is read by libzip itself: the entry's turn has come.
+            FMTime = FPool.File(FJob).MTime;
             FObserver.FileStarted(FPool.File(FJob));
         }
         if (!Fetch())
@@ -81,7 +82,7 @@ zip_int64_t TZipPackedSource::Handle(void *data, zip_uint64_t length, zip_source
         // The time must travel here: encrypted entries get a wrong header when it is set any other way.
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
         st->size = FSize;
-        st->mtime = FPool.File(FJob).MTime;
+        st->mtime = FMTime;
         st->crc = FCrc;
         st->comp_method = FDeflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
         if (FDeflated) {

@@ -8,6 +8,7 @@
 
 #include <zip.h>
 
+#include <ctime>
 #include <optional>
 
 class TZipSourceObserver;
@@ -52,6 +53,7 @@ private:
     zip_uint64_t FSize = 0;
     zip_uint64_t FCompSize = 0;
     zip_uint32_t FCrc = 0;
+    std::time_t FMTime = 0;
     bool FDeflated = false;
     bool FEncrypted = false;
 };

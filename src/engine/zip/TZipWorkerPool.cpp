@@ -90,7 +90,7 @@ TZipWorkerPool::~TZipWorkerPool()
 {
     Stop();
     for (auto &state : FFiles)
-        if (state->Spill)
+        if (state && state->Spill)
             state->Spill->remove();
 }
 
@@ -113,6 +113,13 @@ int TZipWorkerPool::Add(const TZipSourceFile &file)
     guard.unlock();
     FChanged.notify_all();
     return index;
+}
+
+void TZipWorkerPool::Reserve(std::size_t files)
+{
+    std::lock_guard guard(FLock);
+    FFiles.reserve(files);
+    FTasks.reserve(files);
 }
 
 void TZipWorkerPool::Close()
@@ -176,18 +183,24 @@ const TZipPackedFile *TZipWorkerPool::Wait(int i, const std::function<bool()> &i
 
 void TZipWorkerPool::Release(int i)
 {
-    TFileState &state = StateOf(i);
+    std::unique_ptr<TFileState> finished;
     {
         std::lock_guard guard(FLock);
+        std::unique_ptr<TFileState> &slot = FFiles[static_cast<std::size_t>(i)];
+        if (!slot)
+            return;
+        TFileState &state = *slot;
         if (!state.Done)
             state.Abandoned = true; // an entry libzip will never read: released once its work is done
         if (state.Released || !state.Done)
             return;
         state.Released = true;
-        state.Packed.Data = QByteArray();
         FInFlight -= state.Cost;
         if (state.Spill)
             state.Spill->remove();
+        // Nothing of a written file is needed any more: with hundreds of thousands of files its state would
+        // otherwise outweigh everything else the run holds. Freed outside the lock.
+        finished = std::move(slot);
     }
     FChanged.notify_all();
 }

@@ -58,6 +58,8 @@ public:
 
     // Queues a file, before or after Start; returns its number. Close() says that no more will come.
     int Add(const TZipSourceFile &file);
+    // Room for this many files, when their number is known ahead.
+    void Reserve(std::size_t files);
     void Close();
     // Starts the workers (once; later calls do nothing).
     void Start();
@@ -66,11 +68,12 @@ public:
     // Where the keys of AES entries are kept for the archive's test (before Start; none by default).
     void KeepAesKeys(TZipAesKeyStore *keys) { FAesKeys = keys; }
     TZipAesKeyStore *AesKeys() const { return FAesKeys; }
+    // File number i, until it is released.
     const TZipSourceFile &File(int i) const;
     // Waits for file number i; idle is called about every 50 ms and returns false to give up (cancel).
-    // Returns nullptr when given up.
+    // Returns nullptr when given up. The result lives until file i is released.
     const TZipPackedFile *Wait(int i, const std::function<bool()> &idle);
-    // The writer is done with file number i.
+    // The writer is done with file number i: its state is freed (once its work is done).
     void Release(int i);
     void Stop();
 

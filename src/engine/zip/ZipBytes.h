@@ -15,6 +15,11 @@ inline quint32 U32(const char *p)
     return static_cast<quint32>(U16(p)) | (static_cast<quint32>(U16(p + 2)) << 16);
 }
 
+inline quint64 U64(const char *p)
+{
+    return static_cast<quint64>(U32(p)) | (static_cast<quint64>(U32(p + 4)) << 32);
+}
+
 inline void Put16(char *p, quint16 v)
 {
     p[0] = static_cast<char>(v & 0xFF);
