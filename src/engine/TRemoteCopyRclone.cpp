@@ -30,14 +30,17 @@ QString RemoteName(const QString &remoteFolder)
     return remoteFolder.left(colon);
 }
 
-// Files directly in the folder with their sizes, from the JSON array "lsjson" prints.
-QMap<QString, qint64> ParseListing(const QByteArray &json)
+// Files directly in the folder with their sizes and times, from the JSON array "lsjson" prints.
+QMap<QString, TRemoteCopyRclone::TListedFile> ParseListing(const QByteArray &json)
 {
-    QMap<QString, qint64> files;
+    QMap<QString, TRemoteCopyRclone::TListedFile> files;
     for (const QJsonValue &value : QJsonDocument::fromJson(json).array()) {
         const QJsonObject entry = value.toObject();
-        if (!entry.value(u"IsDir").toBool())
-            files.insert(entry.value(u"Name").toString(), entry.value(u"Size").toInteger());
+        if (entry.value(u"IsDir").toBool())
+            continue;
+        TRemoteCopyRclone::TListedFile &file = files[entry.value(u"Name").toString()];
+        file.Size = entry.value(u"Size").toInteger();
+        file.Modified = DateTime::FromRfc3339(entry.value(u"ModTime").toString()).value_or(0.0);
     }
     return files;
 }
@@ -145,18 +148,24 @@ void TRemoteCopyRclone::RequireRemote(const QString &remoteFolder)
 
 QStringList TRemoteCopyRclone::ListFiles(const QString &configFile, const QString &remoteFolder)
 {
-    return ListSizes(configFile, remoteFolder).keys();
+    return ListFolder(configFile, remoteFolder).keys();
 }
 
-QMap<QString, qint64> TRemoteCopyRclone::ListSizes(const QString &configFile, const QString &remoteFolder)
+QMap<QString, TRemoteCopyRclone::TListedFile> TRemoteCopyRclone::ListFolder(const QString &configFile,
+                                                                            const QString &remoteFolder)
 {
     FConfigFile = configFile;
     FProcess.SetConfigFile(configFile);
     const TRcloneProcess::TResult result =
         Run({QStringLiteral("lsjson"), QStringLiteral("--files-only"), remoteFolder});
-    if (!result.Ok)
+    if (!result.Ok) {
+        // rclone's own words for a remote missing from the configuration are English and vague; the set's
+        // settings are the likelier fault, so that is checked first.
+        if (!FProcess.Cancelled())
+            RequireRemote(remoteFolder);
         throw EQuarvoError(
             QStringLiteral("rclone konnte den Ordner %1 nicht auflisten: %2").arg(remoteFolder, result.Error));
+    }
     return ParseListing(result.Output);
 }
 
@@ -235,7 +244,7 @@ void TRemoteCopyRclone::Transfer(const QString &workingFile, const QString &fold
         FProcess.OnProgress = nullptr;
         const TRcloneProcess::TResult listing = Run({QStringLiteral("lsjson"), QStringLiteral("--files-only"), folder});
         const qint64 expected = QFileInfo(workingFile).size();
-        const qint64 stored = listing.Ok ? ParseListing(listing.Output).value(partName, -1) : -1;
+        const qint64 stored = listing.Ok ? ParseListing(listing.Output).value(partName, {-1, 0.0}).Size : -1;
         if (stored != expected)
             throw EQuarvoError(QStringLiteral("Die Datei %1 wurde unvollständig übertragen (%2 von %3 Bytes).")
                                    .arg(remoteName)

@@ -2,6 +2,7 @@
 
 #include "engine/TRcloneProcess.h"
 #include "engine/TRemoteCopy.h"
+#include "platform/TDateTime.h"
 
 #include <QMap>
 #include <QSet>
@@ -29,8 +30,13 @@ public:
     QStringList ListRemotes(const QString &configFile);
     // Names of the files directly in the folder; throws EQuarvoError when it cannot be listed.
     QStringList ListFiles(const QString &configFile, const QString &remoteFolder);
-    // The same with each file's size.
-    QMap<QString, qint64> ListSizes(const QString &configFile, const QString &remoteFolder);
+    // The same with each file's size and time; an unknown remote is named as such.
+    struct TListedFile
+    {
+        qint64 Size = 0;
+        TDateTime Modified = 0.0; // 0 when rclone gives no readable time
+    };
+    QMap<QString, TListedFile> ListFolder(const QString &configFile, const QString &remoteFolder);
     // The local copy of one file of the folder; throws EQuarvoError on failure.
     void Download(const QString &configFile, const QString &remoteFolder, const QString &name,
                   const QString &localFile);

@@ -2,6 +2,9 @@
 
 #include "platform/EQuarvoError.h"
 
+#include <QRegularExpression>
+#include <QTimeZone>
+
 #include <cmath>
 
 namespace DateTime {
@@ -94,6 +97,31 @@ QString FormatTime(TDateTime value, bool withSeconds)
 QString FormatTimestamp(TDateTime value)
 {
     return FormatDate(value) + u' ' + FormatTime(value, true);
+}
+
+std::optional<TDateTime> FromRfc3339(QStringView text)
+{
+    static const QRegularExpression stamp(
+        // [0-9], not \d: Qt's \d also takes other scripts' digits, which no listing uses.
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})[Tt ]([0-9]{2}):([0-9]{2}):([0-9]{2})(?:[.,]([0-9]+))?"
+                       "(?:([Zz])|([+-])([0-9]{2}):([0-9]{2}))$"));
+    const QRegularExpressionMatch m = stamp.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const auto number = [&m](int group) { return m.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    // A leap second (":60") is not a time Qt knows; it stands for the last moment of its minute.
+    const int second = std::min(number(6), 59);
+    const QString fraction = m.captured(7).leftJustified(3, u'0').left(3);
+    const QTime time(number(4), number(5), second, fraction.toInt());
+    const int offsetHours = number(10);
+    const int offsetMinutes = number(11);
+    if (!date.isValid() || !time.isValid() || number(6) > 60 || offsetHours > 23 || offsetMinutes > 59)
+        return std::nullopt;
+    int offset = 0;
+    if (m.capturedLength(8) == 0)
+        offset = (m.capturedView(9) == u"-" ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
+    return FromQDateTime(QDateTime(date, time, QTimeZone(offset)));
 }
 
 } // namespace DateTime

@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 // Days since 30 December 1899, 00:00, local time; the fraction is the time of day.
 using TDateTime = double;
@@ -33,6 +36,10 @@ TDateTime FromQDateTime(const QDateTime &value);
 
 // "dd.mm.yyyy hh:nn:ss", always with "." and ":".
 QString FormatTimestamp(TDateTime value);
+
+// An RFC 3339 time stamp as storage services list them ("2026-12-13T07:28:45.123456789+01:00", "...Z"), in local
+// time; digits after the millisecond are dropped. Nothing for text that is not such a stamp.
+std::optional<TDateTime> FromRfc3339(QStringView text);
 // "dd.mm.yyyy" and "hh:nn" / "hh:nn:ss".
 QString FormatDate(TDateTime value);
 QString FormatTime(TDateTime value, bool withSeconds = false);

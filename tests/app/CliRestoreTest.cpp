@@ -1,10 +1,12 @@
 // "archives", "versions" and "restore" of the console program on archives its own "run" wrote.
 
 #include "support/RestoreTestSet.h"
+#include "support/cloud/RcloneWebdavServer.h"
 #include "support/ftp/FtpTestServers.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -274,6 +276,118 @@ TEST(CliRestore, FromTheFtpSeries)
     EXPECT_EQ(ReadBytes(to + set.Source(QStringLiteral("Brief.txt"))), Version(1));
     // The fetched archives went with the session.
     EXPECT_EQ(RestoreTestSet::FilesBelow(set.Path(QStringLiteral("tmp"))), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+// A cloud set on a local-type remote and on a WebDAV server this test starts: three runs keep two archives, both
+// listed with the time the remote gives them, and a file with umlauts in its path comes back from the older one.
+TEST(CliRestore, FromTheCloudSeries)
+{
+    QuarvoTest::PinEnvironment();
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("rclone")).isEmpty()) << "rclone fehlt";
+    QTemporaryDir davRoot;
+    QuarvoTest::RcloneWebdavServer server(davRoot.path());
+    ASSERT_TRUE(server.Start());
+    const QString name = QStringLiteral("Grüße/Übergröße äöü ß.bin");
+    const auto content = [](int n) {
+        QByteArray bytes = Version(n);
+        for (int i = 0; i < 3000; ++i)
+            bytes.append(static_cast<char>((i * 31 + n) % 256));
+        return bytes;
+    };
+    struct TCase
+    {
+        QString Remote; // "lokal:" gets the case's folder appended
+        QString Folder; // where the series lies on this machine, below the set's folder or the server's root
+    };
+    const TCase cases[] = {
+        {QStringLiteral("lokal:"), QStringLiteral("Wolke/Sicherung")},
+        {QStringLiteral("dav:Sicherung"), QStringLiteral("Sicherung")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Remote.toStdString());
+        RestoreTestSet set;
+        const bool local = c.Remote == u"lokal:";
+        const QString folder = local ? set.Path(c.Folder) : davRoot.filePath(c.Folder);
+        QuarvoTest::WriteBytes(set.Path(QStringLiteral("rclone.conf")),
+                               QStringLiteral("[lokal]\ntype = local\n\n[dav]\ntype = webdav\nurl = "
+                                              "http://127.0.0.1:%1\nvendor = other\n")
+                                   .arg(server.Port())
+                                   .toUtf8());
+        const QString remote = local ? c.Remote + folder : c.Remote;
+        set.Edit([&](TBackupFile &record) {
+            record.SetDestDir(QString());
+            record.SetUseCloud(true);
+            record.SetCloudRemote(remote);
+            record.SetCloudConfig(set.Path(QStringLiteral("rclone.conf")));
+            record.SetMaxCount(2);
+            record.SetSubDirs(true);
+        });
+        QDir().mkpath(set.Source(QStringLiteral("Grüße")));
+        for (int n = 1; n <= 3; ++n) {
+            set.WriteSource(name, content(n), LocalTime(n + 1, 10));
+            ASSERT_NO_FATAL_FAILURE(set.Backup());
+        }
+        // What the series' listing must pass over.
+        QuarvoTest::WriteBytes(folder + QStringLiteral("/B0002.zip.part"), "halb");
+        QuarvoTest::WriteBytes(folder + QStringLiteral("/Notizen.txt"), "fremd");
+
+        TCliResult result = set.Cli({QStringLiteral("archives"), Set});
+        ASSERT_EQ(result.Status, 0) << result.Err.toStdString();
+        EXPECT_EQ(result.Err, QString());
+        const QStringList lines = result.Out.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << result.Out.toStdString();
+        const QStringList names{QStringLiteral("B0001.zip"), QStringLiteral("B0000.zip")};
+        for (int i = 0; i < 2; ++i) {
+            const QFileInfo stored(folder + u'/' + names[i]);
+            const QStringList expected{names[i], stored.lastModified().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+                                       QStringLiteral("-"), QString::number(stored.size()), QStringLiteral("cloud")};
+            EXPECT_EQ(lines[i], expected.join(u'\t'));
+        }
+
+        const QString to = set.Path(QStringLiteral("zurück"));
+        result = set.Cli({QStringLiteral("restore"), Set, QStringLiteral("--from"), QStringLiteral("cloud"),
+                          QStringLiteral("--archive"), QStringLiteral("B0000.zip"), QStringLiteral("--to"), to,
+                          set.Source(name)});
+        ASSERT_EQ(result.Status, 0) << result.Out.toStdString() << result.Err.toStdString();
+        EXPECT_EQ(ReadBytes(to + set.Source(name)), content(2));
+        EXPECT_EQ(QFileInfo(to + set.Source(name)).lastModified(), LocalTime(3, 10));
+        EXPECT_EQ(RestoreTestSet::FilesBelow(to).size(), 1) << RestoreTestSet::FilesBelow(to).join(u' ').toStdString();
+        // The fetched archive went with the session; the remote's series is as it was.
+        EXPECT_EQ(RestoreTestSet::FilesBelow(set.Path(QStringLiteral("tmp"))), QStringList());
+        EXPECT_EQ(RestoreTestSet::FilesBelow(folder),
+                  (QStringList{QStringLiteral("B0000.zip"), QStringLiteral("B0001.zip"),
+                               QStringLiteral("B0002.zip.part"), QStringLiteral("Notizen.txt")}));
+
+        const struct
+        {
+            QString Remote;
+            QString Archive;
+            QStringList Messages; // on standard error
+        } failures[] = {
+            {remote, QStringLiteral("B0007.zip"), {QStringLiteral("Das Archiv \"B0007.zip\" gibt es nicht.")}},
+            {QStringLiteral("nirgends:Ordner"),
+             QStringLiteral("B0000.zip"),
+             {QStringLiteral("Warnung: Das Cloud-Ziel ist nicht erreichbar: Der rclone-Remote \"nirgends\" ist in "
+                             "der rclone-Konfiguration \"%1\" nicht eingerichtet.")
+                  .arg(set.Path(QStringLiteral("rclone.conf"))),
+              QStringLiteral("Das Archiv \"B0000.zip\" gibt es nicht.")}},
+        };
+        for (const auto &f : failures) {
+            SCOPED_TRACE(f.Remote.toStdString());
+            set.Edit([&f](TBackupFile &record) { record.SetCloudRemote(f.Remote); });
+            const QString nowhere = set.Path(QStringLiteral("nirgendwohin"));
+            result = set.Cli({QStringLiteral("restore"), Set, QStringLiteral("--from"), QStringLiteral("cloud"),
+                              QStringLiteral("--archive"), f.Archive, QStringLiteral("--to"), nowhere});
+            EXPECT_EQ(result.Status, 2) << result.Out.toStdString();
+            for (const QString &message : f.Messages)
+                EXPECT_TRUE(result.Err.contains(message)) << result.Err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(nowhere));
+        }
+    }
 }
 
 } // namespace

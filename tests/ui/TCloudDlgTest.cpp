@@ -2,15 +2,18 @@
 #include "engine/TRemoteCopyRclone.h"
 #include "settings/TBackupFile.h"
 #include "ui/main/TMainControls.h"
+#include "ui/main/TMainDialogActions.h"
 
 #include "MainFormFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +94,91 @@ TEST(TCloudDlgTest, AMissingConfigurationIsNamedInTheDialog)
     EXPECT_TRUE(dialog.StatusText().startsWith(QStringLiteral("Das Programm rclone wurde nicht gefunden")))
         << dialog.StatusText().toStdString();
     EXPECT_EQ(dialog.RemotePath(), QStringLiteral("lokal:x"));
+}
+
+// OK needs a remote: without one rclone would take the folder for a path on this computer.
+TEST(TCloudDlgTest, OkWithoutARemoteIsRefusedWithAHint)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("rclone")).isEmpty())
+        GTEST_SKIP() << "rclone fehlt";
+    TCloudFixture f;
+    const QString empty = f.Dir.filePath(QStringLiteral("leer.conf"));
+    WriteBytes(empty, "");
+    TCloudDlg dialog(nullptr, f.Rclone);
+    dialog.Load(empty, QStringLiteral("Backup"));
+    QPushButton *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    ok->click();
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(dialog.StatusText().startsWith(QStringLiteral("Bitte wählen Sie einen Remote.")))
+        << dialog.StatusText().toStdString();
+
+    dialog.EditConfig->setText(f.Config());
+    dialog.ReloadRemotes();
+    ok->click();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.RemotePath(), QStringLiteral("lokal:Backup"));
+}
+
+// "Cloud" in the destination row of a set without a remote opens the cloud settings; cancelled, the set stays an FTP
+// set; with a remote chosen, the greyed destination field names it.
+TEST(TCloudDlgTest, CheckingCloudAsksForTheRemoteAndTheRowNamesIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("rclone")).isEmpty())
+        GTEST_SKIP() << "rclone fehlt";
+    TCloudFixture cloud;
+    TMainFormFixture f;
+    {
+        auto r = f.Record();
+        r->SelectSet(QStringLiteral("Privat"));
+        r->SetDestDir(QString());
+        r->SetUseFTP(true);
+        r->SetFTPHost(QStringLiteral("ftp.example.org"));
+    }
+    TMainForm &form = f.Create();
+    auto *cloudBox = form.findChild<QCheckBox *>(QStringLiteral("CheckBoxCloud"));
+    auto *ftpBox = form.findChild<QCheckBox *>(QStringLiteral("CheckBoxFTP"));
+    auto *dest = form.findChild<QLineEdit *>(QStringLiteral("EditDestDir"));
+    ASSERT_TRUE(cloudBox && ftpBox && dest);
+    EXPECT_EQ(dest->placeholderText(), QStringLiteral("FTP: ftp.example.org"));
+
+    int dialogs = 0;
+    bool choose = false;
+    form.DialogActions().ExecDialog = [&](QDialog &d) {
+        auto *dialog = dynamic_cast<TCloudDlg *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        ++dialogs;
+        if (!choose)
+            return int(QDialog::Rejected);
+        dialog->EditConfig->setText(cloud.Config());
+        dialog->ReloadRemotes();
+        dialog->ComboRemote->setCurrentText(QStringLiteral("nas:"));
+        dialog->EditFolder->setText(QStringLiteral("Backup"));
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return dialog->result();
+    };
+    cloudBox->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(cloudBox->isChecked());
+    EXPECT_TRUE(ftpBox->isChecked());
+    EXPECT_TRUE(form.BackupFile().UseFTP());
+    EXPECT_FALSE(form.BackupFile().UseCloud());
+
+    choose = true;
+    cloudBox->click();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(cloudBox->isChecked());
+    EXPECT_FALSE(ftpBox->isChecked());
+    EXPECT_TRUE(form.BackupFile().UseCloud());
+    EXPECT_EQ(form.BackupFile().CloudRemote(), QStringLiteral("nas:Backup"));
+    EXPECT_EQ(dest->placeholderText(), QStringLiteral("Cloud: nas:Backup"));
+    EXPECT_TRUE(cloudBox->toolTip().endsWith(QStringLiteral("nas:Backup")));
+
+    // Once the set has a remote, the box only switches.
+    cloudBox->click();
+    cloudBox->click();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(form.BackupFile().UseCloud());
 }
 
 // Pictures of the destination row with "Cloud" checked and of the cloud settings, for a look by eye; written only

@@ -9,8 +9,9 @@
 QString TArchivesCommand::Description() const
 {
     return QStringLiteral("listet die Archive des Satzes auf, das neueste zuerst: je Zeile Name, Datum des\n"
-                          "neuesten Eintrags, Zahl der Dateien, Größe in Bytes und Ort (lokal oder ftp),\n"
-                          "getrennt durch Tabulatoren; noch nicht geholte FTP-Archive zeigen - als Dateizahl");
+                          "neuesten Eintrags, Zahl der Dateien, Größe in Bytes und Ort (lokal, ftp oder\n"
+                          "cloud), getrennt durch Tabulatoren; noch nicht geholte FTP- und Cloud-Archive zeigen\n"
+                          "das Datum der Datei auf dem Server und - als Dateizahl");
 }
 
 int TArchivesCommand::Run(TCliContext &context, const QStringList &arguments)

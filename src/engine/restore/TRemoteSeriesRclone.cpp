@@ -6,9 +6,9 @@
 std::vector<TRemoteArchive> TRemoteSeriesRclone::List(const TCustomBackupFile &set)
 {
     std::vector<TRemoteArchive> archives;
-    const QMap<QString, qint64> files = FRclone.ListSizes(set.CloudConfig(), set.CloudRemote());
+    const auto files = FRclone.ListFolder(set.CloudConfig(), set.CloudRemote());
     for (auto it = files.begin(); it != files.end(); ++it)
-        archives.push_back({it.key(), it.value(), 0.0});
+        archives.push_back({it.key(), it->Size, it->Modified});
     return archives;
 }
 

@@ -73,7 +73,16 @@ TCloudDlg::TCloudDlg(QWidget *parent, TRemoteCopyRclone &rclone)
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
     buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("&Hilfe"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // Without a remote, rclone would take the folder for a path on this computer.
+        if (ComboRemote->currentText().isEmpty()) {
+            LabelStatus->setText(QStringLiteral("Bitte wählen Sie einen Remote. Gibt es keinen, richten Sie ihn "
+                                                "zuerst mit \"rclone config\" ein."));
+            ComboRemote->setFocus();
+            return;
+        }
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (OnHelp)
@@ -150,6 +159,7 @@ void TCloudDlg::ReloadRemotes()
 void TCloudDlg::TestConnection()
 {
     LabelStatus->setText(QStringLiteral("Verbindung wird getestet..."));
+    LabelStatus->repaint(); // the listing blocks the window; the line should say why
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const int count = int(FRclone.ListFiles(ConfigFile(), RemotePath()).size());

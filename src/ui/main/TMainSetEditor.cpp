@@ -20,6 +20,23 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+namespace {
+
+QString CloudTarget(const TCustomBackupFile &r)
+{
+    return r.CloudRemote().isEmpty() ? QStringLiteral("noch kein Ziel gewählt (Einstellungen > Cloud-Einstellungen)")
+                                     : r.CloudRemote();
+}
+
+QString FTPTarget(const TCustomBackupFile &r)
+{
+    if (r.FTPHost().isEmpty())
+        return QStringLiteral("noch kein Server gewählt (Einstellungen > FTP-Einstellungen)");
+    return r.FTPDirectory().isEmpty() ? r.FTPHost() : r.FTPHost() + u'/' + r.FTPDirectory();
+}
+
+} // namespace
+
 TMainSetEditor::TMainSetEditor(THooks hooks, QObject *parent)
     : QObject(parent)
     , FHooks(std::move(hooks))
@@ -168,6 +185,14 @@ void TMainSetEditor::UpdateControls(TCustomBackupFile &r)
     const bool ftp = c.CheckBoxFTP->isChecked() || c.CheckBoxCloud->isChecked();
     c.LabelDestDir->setEnabled(!ftp);
     c.EditDestDir->setEnabled(!ftp && c.GroupBoxOptions->isEnabled());
+    // The greyed field says where a server set's archives go instead, so the row never looks empty.
+    const QString server = c.CheckBoxCloud->isChecked() ? QStringLiteral("Cloud: ") + CloudTarget(r)
+                           : c.CheckBoxFTP->isChecked() ? QStringLiteral("FTP: ") + FTPTarget(r)
+                                                        : QString();
+    c.EditDestDir->setPlaceholderText(server);
+    c.CheckBoxCloud->setToolTip(c.CheckBoxCloud->isChecked()
+                                    ? QStringLiteral("Mit rclone in die Cloud sichern: ") + CloudTarget(r)
+                                    : QStringLiteral("Mit rclone in die Cloud sichern"));
     c.ButtonDest->setEnabled(!ftp && c.GroupBoxOptions->isEnabled());
     c.CheckBoxSpan->setEnabled(!ftp && drive == TDriveType::Removable);
 
@@ -216,10 +241,22 @@ void TMainSetEditor::CheckBoxFTPClick()
 void TMainSetEditor::CheckBoxCloudClick()
 {
     const bool on = FControls.CheckBoxCloud->isChecked();
+    const bool wasFTP = BackupFile().UseFTP();
     BackupFile().SetUseCloud(on);
     if (on) {
         BackupFile().SetUseFTP(false);
         SetChecked(FControls.CheckBoxFTP, false);
+        // "Cloud" alone says nothing about where to: the first time, the settings ask for the remote, and without
+        // one the set stays as it was.
+        if (BackupFile().CloudRemote().isEmpty()) {
+            FActions.ActionCloudProperties->trigger();
+            if (BackupFile().CloudRemote().isEmpty()) {
+                BackupFile().SetUseCloud(false);
+                BackupFile().SetUseFTP(wasFTP);
+                SetChecked(FControls.CheckBoxCloud, false);
+                SetChecked(FControls.CheckBoxFTP, wasFTP);
+            }
+        }
     }
     FHooks.UpdateControls();
 }
