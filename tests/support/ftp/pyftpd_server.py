@@ -25,12 +25,17 @@ def main():
     class Handler(FTPHandler):
         pass
 
-    Handler.authorizer = authorizer
-    Handler.use_sendfile = False
-    Handler.auth_failed_timeout = 0
-    Handler.banner = "pyftpdlib ready."
+    serve(Handler, authorizer)
 
-    server = FTPServer(("127.0.0.1", 0), Handler)
+
+def serve(handler, authorizer):
+    """Serves on a free port of 127.0.0.1 until standard input closes; shared with the TLS server."""
+    handler.authorizer = authorizer
+    handler.use_sendfile = False
+    handler.auth_failed_timeout = 0
+    handler.banner = "pyftpdlib ready."
+
+    server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.address[1], flush=True)
 
     def stop_on_eof():
@@ -40,7 +45,6 @@ def main():
     threading.Thread(target=stop_on_eof, daemon=True).start()
     threading.Timer(300, lambda: os._exit(3)).start()
     server.serve_forever(timeout=0.2)
-
 
 if __name__ == "__main__":
     main()

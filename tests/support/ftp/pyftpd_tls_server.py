@@ -11,11 +11,11 @@ Prints "PORT <n>" once it listens. Ends when its standard input closes, on SIGTE
 import logging
 import os
 import sys
-import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+
+from pyftpd_server import serve
 
 
 def main():
@@ -71,21 +71,7 @@ def main():
         Handler.tls_data_required = True
         Handler.dtp_handler = DataHandler
 
-    Handler.authorizer = authorizer
-    Handler.use_sendfile = False
-    Handler.auth_failed_timeout = 0
-    Handler.banner = "pyftpdlib ready."
-
-    server = FTPServer(("127.0.0.1", 0), Handler)
-    print("PORT %d" % server.address[1], flush=True)
-
-    def stop_on_eof():
-        sys.stdin.read()
-        os._exit(0)
-
-    threading.Thread(target=stop_on_eof, daemon=True).start()
-    threading.Timer(300, lambda: os._exit(3)).start()
-    server.serve_forever(timeout=0.2)
+    serve(Handler, authorizer)
 
 
 if __name__ == "__main__":
