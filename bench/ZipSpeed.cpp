@@ -12,6 +12,22 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// User and system seconds of the whole process so far.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -62,15 +78,18 @@ int main(int argc, char **argv)
     };
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = CpuSeconds();
     zip.Add();
     const double add = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double cpuAdd = CpuSeconds();
     const qint64 compressed = files;
     files = 0;
     timer.restart();
     zip.Test();
     const double test = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    std::printf("add %.2f test %.2f compressed %lld tested %lld size %lld errors %d\n", add, test,
-                static_cast<long long>(compressed), static_cast<long long>(files),
+    const double cpuTest = CpuSeconds() - cpuAdd;
+    std::printf("add %.2f test %.2f cpu add %.2f cpu test %.2f compressed %lld tested %lld size %lld errors %d\n", add,
+                test, cpuAdd - cpuStart, cpuTest, static_cast<long long>(compressed), static_cast<long long>(files),
                 static_cast<long long>(QFileInfo(zip.ZipFileName).size()), errors);
     return errors == 0 ? 0 : 1;
 }
