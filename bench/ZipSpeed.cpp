@@ -1,7 +1,9 @@
 // Times the zip component on a folder tree the way a backup drives it: one wildcard file specification per folder,
 // an add (new or update) followed by the test of the archive. Prints the times in seconds and the archive size.
 //
-//   ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--update] [--temp FOLDER]
+//   ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--aes] [--update] [--temp FOLDER] [--test-only]
+//
+// --test-only tests ARCHIVE as it is, without adding (FOLDER is then ignored).
 
 #include "engine/zip/TZipMaster.h"
 #include "platform/LocalTimeZone.h"
@@ -35,8 +37,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {
-        std::fprintf(stderr,
-                     "usage: ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--aes] [--update] [--temp FOLDER]\n");
+        std::fprintf(stderr, "usage: ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--aes] [--update] "
+                             "[--temp FOLDER] [--test-only]\n");
         return 2;
     }
     TZipMaster zip;
@@ -44,6 +46,7 @@ int main(int argc, char **argv)
     zip.ZipFileName = args[1];
     zip.AddOptions = AddDirNames | AddHiddenFiles;
     zip.AddCompLevel = 5;
+    bool testOnly = false;
     for (qsizetype i = 2; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--level") && i + 1 < args.size())
             zip.AddCompLevel = args[++i].toInt();
@@ -53,6 +56,8 @@ int main(int argc, char **argv)
             zip.TempDir = args[++i];
         else if (args[i] == QLatin1String("--aes"))
             zip.Encryption = TZipEncryption::Aes256;
+        else if (args[i] == QLatin1String("--test-only"))
+            testOnly = true;
         else if (args[i] == QLatin1String("--update"))
             zip.AddOptions |= AddUpdate;
     }
@@ -79,7 +84,8 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = CpuSeconds();
-    zip.Add();
+    if (!testOnly)
+        zip.Add();
     const double add = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const double cpuAdd = CpuSeconds();
     const qint64 compressed = files;

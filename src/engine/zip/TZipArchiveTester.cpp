@@ -197,8 +197,8 @@ void CheckDirectly(const QString &path, const TZipDirectory &directory, const QB
                    std::vector<TSlot> &slots, std::atomic<zip_int64_t> &next, zip_int64_t count,
                    const std::atomic<bool> &stop, TShared &shared, std::mutex &lock, std::condition_variable &done)
 {
-    // More entries than are deciphered side by side, so that another takes the place of one that ends first.
-    constexpr std::size_t GroupSize = 8;
+    // Many more entries than are deciphered side by side, so that others take the place of those that end first.
+    constexpr std::size_t GroupSize = 32;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const QString unreadable = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
     {

@@ -136,6 +136,9 @@ void TZipCrypto::DecryptTogether(std::vector<TPart> parts)
 {
     const auto empty = [](const TPart &part) { return part.Length <= 0; };
     parts.erase(std::remove_if(parts.begin(), parts.end(), empty), parts.end());
+    // The longest first, the shorter ones filling in as others end: the streams then end at about the same time,
+    // and little is left to run alone at the end.
+    std::stable_sort(parts.begin(), parts.end(), [](const TPart &a, const TPart &b) { return a.Length > b.Length; });
     while (!parts.empty()) {
         // The first few parts run together up to the end of the shortest; then the next part takes its place.
         const std::size_t n = std::min(parts.size(), SideBySide);
