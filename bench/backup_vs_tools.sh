@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Full backup with test by the console program beside Info-ZIP (zip -r -5, then unzip -t) and 7-Zip (7z a -tzip
-# -mx=5 -mmt=2, then 7z t) on both benchmark corpora: the big-file corpus (bench/make_big_corpus.py) with and without
+# -mx=5 -mmt=2, then 7z t) on both benchmark corpora: the big-file corpus (bench/make_corpus.py) with and without
 # a password (traditional PKWARE encryption on all three sides), and the small-file tree (bench/make_small_tree.py).
 # Prints each side's time and peak memory (medians of RUNS runs, taken in turn, with /usr/bin/time), the archive
 # sizes and the ratios. Not part of the test suite.
@@ -23,8 +23,8 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 big=$work/Korpus-$big_mb
 small=$work/Baum-$small_files
-[ -d "$big" ] || bench/make_big_corpus.py "$big" "$big_mb"
-[ -d "$small" ] || bench/make_small_tree.py "$small" "$small_files"
+[ -d "$big" ] || /usr/bin/python3 bench/make_corpus.py "$big" "$big_mb"
+[ -d "$small" ] || /usr/bin/python3 bench/make_small_tree.py "$small" "$small_files"
 
 # The console program keeps its settings, logs and temporary files inside the work folder.
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state
