@@ -1,7 +1,9 @@
 // Times the zip component on a folder tree the way a backup drives it: one wildcard file specification per folder,
 // an add (new or update) followed by the test of the archive. Prints the times in seconds and the archive size.
 //
-//   ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--update] [--temp FOLDER]
+//   ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--aes] [--update] [--temp FOLDER] [--test-only]
+//
+// --test-only tests ARCHIVE as it is, without adding (FOLDER is then ignored).
 
 #include "engine/zip/TZipMaster.h"
 #include "platform/LocalTimeZone.h"
@@ -12,6 +14,22 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// User and system seconds of the whole process so far.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -19,8 +37,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {
-        std::fprintf(stderr,
-                     "usage: ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--aes] [--update] [--temp FOLDER]\n");
+        std::fprintf(stderr, "usage: ZipSpeed FOLDER ARCHIVE [--level N] [--password TEXT] [--aes] [--update] "
+                             "[--temp FOLDER] [--test-only]\n");
         return 2;
     }
     TZipMaster zip;
@@ -28,6 +46,7 @@ int main(int argc, char **argv)
     zip.ZipFileName = args[1];
     zip.AddOptions = AddDirNames | AddHiddenFiles;
     zip.AddCompLevel = 5;
+    bool testOnly = false;
     for (qsizetype i = 2; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--level") && i + 1 < args.size())
             zip.AddCompLevel = args[++i].toInt();
@@ -37,6 +56,8 @@ int main(int argc, char **argv)
             zip.TempDir = args[++i];
         else if (args[i] == QLatin1String("--aes"))
             zip.Encryption = TZipEncryption::Aes256;
+        else if (args[i] == QLatin1String("--test-only"))
+            testOnly = true;
         else if (args[i] == QLatin1String("--update"))
             zip.AddOptions |= AddUpdate;
     }
@@ -62,15 +83,19 @@ int main(int argc, char **argv)
     };
     QElapsedTimer timer;
     timer.start();
-    zip.Add();
+    const double cpuStart = CpuSeconds();
+    if (!testOnly)
+        zip.Add();
     const double add = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double cpuAdd = CpuSeconds();
     const qint64 compressed = files;
     files = 0;
     timer.restart();
     zip.Test();
     const double test = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    std::printf("add %.2f test %.2f compressed %lld tested %lld size %lld errors %d\n", add, test,
-                static_cast<long long>(compressed), static_cast<long long>(files),
+    const double cpuTest = CpuSeconds() - cpuAdd;
+    std::printf("add %.2f test %.2f cpu add %.2f cpu test %.2f compressed %lld tested %lld size %lld errors %d\n", add,
+                test, cpuAdd - cpuStart, cpuTest, static_cast<long long>(compressed), static_cast<long long>(files),
                 static_cast<long long>(QFileInfo(zip.ZipFileName).size()), errors);
     return errors == 0 ? 0 : 1;
 }

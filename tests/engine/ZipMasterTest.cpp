@@ -1,5 +1,6 @@
 #include "ZipTestTools.h"
 
+#include "engine/zip/TZipCrypto.h"
 #include "engine/zip/TZipDirectory.h"
 #include "engine/zip/TZipFileSpecs.h"
 
@@ -464,6 +465,52 @@ TEST_F(ZipMasterTest, TestFindsDamageAndWrongPasswords)
         EXPECT_EQ(Zip.Test(), 1);
         EXPECT_TRUE(Rec.HasCode(zmCrcError) || (level > 0 && Rec.HasCode(zmEntryError)));
         EXPECT_FALSE(Rec.HasCode(zmPasswordError));
+    }
+}
+
+// Many small encrypted entries are deciphered several at once: damage in one of them is reported for that entry
+// alone, whether it hits the encryption header (a wrong password for that entry) or the data.
+TEST_F(ZipMasterTest, DamageInOneOfManySmallEncryptedEntriesIsReportedForThatEntryAlone)
+{
+    ASSERT_TRUE(QDir(Root.path()).mkpath(QStringLiteral("Quelle/viele")));
+    for (int i = 0; i < 12; ++i)
+        WriteFile(Src(QStringLiteral("viele/Datei%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
+                  Text(200 + 50 * i, QStringLiteral("Datei %1").arg(i)), 1700000000);
+    Zip.FSpecArgs = {Src(QStringLiteral("viele/*.*"))};
+    Zip.Password = QStringLiteral("richtig");
+    Zip.AddOptions |= AddEncrypt;
+    struct Case
+    {
+        const char *Where;
+        qint64 Shift; // from the start of the entry's stored bytes; -1: their middle
+    };
+    for (const Case &c : {Case{"header", TZipCrypto::HeaderSize - 1}, Case{"data", -1}}) {
+        SCOPED_TRACE(c.Where);
+        QFile::remove(Zip.ZipFileName);
+        ASSERT_EQ(Zip.Add(), 0);
+        TZipDirectory directory;
+        ASSERT_TRUE(directory.Read(Zip.ZipFileName));
+        const int index = directory.Find(Entry(QStringLiteral("viele/Datei07.txt")).toUtf8());
+        ASSERT_GE(index, 0);
+        const TZipDirectory::TRecord &record = directory.Records()[static_cast<std::size_t>(index)];
+        QFile file(Zip.ZipFileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 start = TZipDirectory::DataOffset(file.handle(), record);
+        ASSERT_GT(start, 0);
+        const qint64 at = start + (c.Shift < 0 ? record.CompSize / 2 : c.Shift);
+        file.seek(at);
+        const char byte = static_cast<char>(file.read(1)[0] ^ 0x55);
+        file.seek(at);
+        file.write(&byte, 1);
+        file.close();
+        Rec.Messages.clear();
+        EXPECT_EQ(Zip.Test(), 1);
+        ASSERT_EQ(Rec.Messages.size(), 1);
+        EXPECT_TRUE(Rec.Messages[0].second.contains(QStringLiteral("Datei07.txt")))
+            << Rec.Messages[0].second.toStdString();
+        if (c.Shift >= 0) {
+            EXPECT_EQ(Rec.Messages[0].first, int(zmPasswordError));
+        }
     }
 }
 

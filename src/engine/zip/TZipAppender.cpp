@@ -52,6 +52,11 @@ QByteArray MovedRecord(const TZipDirectory::TRecord &record, qint64 offset)
     return bytes;
 }
 
+QString UnreadableEntry(const TZipDirectory::TRecord &record)
+{
+    return QStringLiteral("Der Eintrag %1 der Zipdatei kann nicht gelesen werden").arg(QString::fromUtf8(record.Name));
+}
+
 // Where an entry of the archive open as fd ends: after its data and its data descriptor, if it has one. -1 when its
 // local header cannot be read.
 qint64 EntryEnd(int fd, const TZipDirectory::TRecord &record)
@@ -262,11 +267,36 @@ bool TZipAppender::Compact(const std::vector<bool> &dropped)
         return false;
     }
     FOffset = cursor;
-    for (; k < order.size(); ++k) {
-        if (!dropped[order[k]] && !MoveEntry(order[k]))
+    // Kept entries that lay end to end in the old archive still do: each such run goes over in one copy.
+    qint64 runFrom = 0;
+    qint64 runEnd = -1;
+    const auto copyRun = [&] {
+        if (runEnd < 0)
+            return true;
+        if (!CopyRange(runFrom, runEnd - runFrom, FError))
             return false;
+        FOffset += runEnd - runFrom;
+        runEnd = -1;
+        return true;
+    };
+    for (; k < order.size(); ++k) {
+        if (dropped[order[k]])
+            continue;
+        const TZipDirectory::TRecord &record = records[order[k]];
+        const qint64 end = EntryEnd(FFrom, record);
+        if (end < 0) {
+            FError = UnreadableEntry(record);
+            return false;
+        }
+        if (record.Offset != runEnd) {
+            if (!copyRun())
+                return false;
+            runFrom = runEnd = record.Offset;
+        }
+        FOffsets[order[k]] = FOffset + (record.Offset - runFrom);
+        runEnd = end;
     }
-    return true;
+    return copyRun();
 }
 
 bool TZipAppender::MoveEntry(std::size_t index)
@@ -274,8 +304,7 @@ bool TZipAppender::MoveEntry(std::size_t index)
     const TZipDirectory::TRecord &record = FDirectory->Records()[index];
     const qint64 end = EntryEnd(FFrom, record);
     if (end < 0) {
-        FError =
-            QStringLiteral("Der Eintrag %1 der Zipdatei kann nicht gelesen werden").arg(QString::fromUtf8(record.Name));
+        FError = UnreadableEntry(record);
         return false;
     }
     const qint64 length = end - record.Offset;

@@ -174,32 +174,64 @@ void TestEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, T
     zip_fclose(file);
 }
 
-// One thread's share of a direct test: entries taken in turn, each checked straight from the file.
+// Takes the entry after the last one taken, when another thread has not taken it yet and it may be deciphered
+// together with those already taken (within the budget).
+bool TakeNext(const TZipDirectory &directory, std::atomic<zip_int64_t> &next, zip_int64_t count,
+              std::vector<const TZipDirectory::TRecord *> &group, qint64 &stored)
+{
+    zip_int64_t i = next.load();
+    if (i >= count)
+        return false;
+    const TZipDirectory::TRecord &record = directory.Records()[static_cast<std::size_t>(i)];
+    if (!TZipDirectTest::DeciphersAhead(record) || stored + record.CompSize > TZipDirectTest::AheadBudget ||
+        !next.compare_exchange_strong(i, i + 1))
+        return false;
+    group.push_back(&record);
+    stored += record.CompSize;
+    return true;
+}
+
+// One thread's share of a direct test: entries taken in turn, each checked straight from the file. With a password,
+// a few small entries are taken at once and deciphered side by side before each is checked.
 void CheckDirectly(const QString &path, const TZipDirectory &directory, const QByteArray &password,
                    std::vector<TSlot> &slots, std::atomic<zip_int64_t> &next, zip_int64_t count,
                    const std::atomic<bool> &stop, TShared &shared, std::mutex &lock, std::condition_variable &done)
 {
+    // Many more entries than are deciphered side by side, so that others take the place of those that end first.
+    constexpr std::size_t GroupSize = 32;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const QString unreadable = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
     {
         TZipDirectTest test(fd, password, shared.LargeInUse);
         test.AesKeys = shared.AesKeys;
+        std::vector<const TZipDirectory::TRecord *> group;
         for (;;) {
-            const zip_int64_t i = next.fetch_add(1);
-            if (i >= count || stop.load())
+            const zip_int64_t first = next.fetch_add(1);
+            if (first >= count || stop.load())
                 break;
-            TSlot &slot = slots[static_cast<std::size_t>(i)];
-            if (fd < 0) {
-                slot.Code = zmEntryError;
-                slot.Detail = unreadable;
-            } else {
-                Apply(slot, test.Check(directory.Records()[static_cast<std::size_t>(i)], slot.Checked, stop));
+            const TZipDirectory::TRecord &record = directory.Records()[static_cast<std::size_t>(first)];
+            group.assign(1, &record);
+            if (fd >= 0 && !password.isEmpty() && TZipDirectTest::DeciphersAhead(record)) {
+                qint64 stored = record.CompSize;
+                while (group.size() < GroupSize && TakeNext(directory, next, count, group, stored)) {
+                }
+                if (group.size() > 1)
+                    test.DecipherAhead(group);
             }
-            {
-                std::lock_guard guard(lock);
-                slot.Done = true;
+            for (const TZipDirectory::TRecord *member : group) {
+                TSlot &slot = slots[static_cast<std::size_t>(member - directory.Records().data())];
+                if (fd < 0) {
+                    slot.Code = zmEntryError;
+                    slot.Detail = unreadable;
+                } else if (!stop.load()) {
+                    Apply(slot, test.Check(*member, slot.Checked, stop));
+                }
+                {
+                    std::lock_guard guard(lock);
+                    slot.Done = true;
+                }
+                done.notify_all();
             }
-            done.notify_all();
         }
     }
     if (fd >= 0)

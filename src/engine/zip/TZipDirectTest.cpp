@@ -106,9 +106,48 @@ bool TZipDirectTest::Read(char *data, qint64 length, qint64 offset)
     return true;
 }
 
+bool TZipDirectTest::DeciphersAhead(const TZipDirectory::TRecord &record)
+{
+    const TFacts entry = FactsOf(record);
+    return entry.Encrypted && !entry.Aes && entry.Size <= InMemoryLimit &&
+           static_cast<quint64>(record.CompSize) <= InMemoryLimit + 1024 && record.CompSize >= TZipCrypto::HeaderSize;
+}
+
+void TZipDirectTest::DecipherAhead(const std::vector<const TZipDirectory::TRecord *> &records)
+{
+    FAhead.clear();
+    FAhead.reserve(records.size());
+    std::vector<TZipCrypto> keys;
+    keys.reserve(records.size());
+    std::vector<TZipCrypto::TPart> parts;
+    for (const TZipDirectory::TRecord *record : records) {
+        // Anything else is left to Check as it comes.
+        if (FPassword.isEmpty() || !DeciphersAhead(*record))
+            continue;
+        const qint64 at = TZipDirectory::DataOffset(FFd, *record);
+        if (at < 0)
+            continue;
+        TAhead &ahead = FAhead.emplace_back();
+        ahead.Record = record;
+        ahead.Bytes.resize(static_cast<qsizetype>(record->CompSize));
+        if (!Read(ahead.Bytes.data(), record->CompSize, at)) {
+            ahead.ReadError = QString::fromLocal8Bit(std::strerror(errno));
+            continue;
+        }
+        parts.push_back({&keys.emplace_back(FPassword), ahead.Bytes.data(), record->CompSize});
+    }
+    TZipCrypto::DecryptTogether(std::move(parts));
+}
+
 TZipDirectTest::TResult TZipDirectTest::Check(const TZipDirectory::TRecord &record, std::atomic<qint64> &checked,
                                               const std::atomic<bool> &stop)
 {
+    const auto ahead = std::find_if(FAhead.begin(), FAhead.end(), [&](const TAhead &a) { return a.Record == &record; });
+    if (ahead != FAhead.end()) {
+        TAhead taken = std::move(*ahead);
+        FAhead.erase(ahead);
+        return CheckAhead(record, taken, checked);
+    }
     qint64 at = TZipDirectory::DataOffset(FFd, record);
     if (at < 0)
         return {zmEntryError, false, QStringLiteral("Eintrag nicht gefunden")};
@@ -141,6 +180,24 @@ TZipDirectTest::TResult TZipDirectTest::Check(const TZipDirectory::TRecord &reco
         return result;
     }
     return CheckStreaming(entry, at, stored, checked, stop);
+}
+
+TZipDirectTest::TResult TZipDirectTest::CheckAhead(const TZipDirectory::TRecord &record, TAhead &ahead,
+                                                   std::atomic<qint64> &checked)
+{
+    if (!ahead.ReadError.isEmpty())
+        return {zmEntryError, false, ahead.ReadError};
+    if (!TZipCrypto::HeaderFits(ahead.Bytes.constData(), record.Crc, record.DosTime))
+        return {zmPasswordError, true, {}};
+    const TFacts entry = FactsOf(record);
+    const char *data = ahead.Bytes.constData() + TZipCrypto::HeaderSize;
+    TResult result = CheckDeciphered(data, static_cast<std::size_t>(ahead.Bytes.size() - TZipCrypto::HeaderSize), entry,
+                                     FInflater, FPlain, checked);
+    if (result.Code != 0 || !OnPlain)
+        return result;
+    if (!OnPlain(entry.Method == Deflate ? FPlain.constData() : data, entry.Size))
+        return WriteFailed();
+    return result;
 }
 
 TZipDirectTest::TResult TZipDirectTest::CheckWhole(const TFacts &entry, qint64 at, qint64 stored,
@@ -188,6 +245,13 @@ TZipDirectTest::TResult TZipDirectTest::CheckStored(QByteArray &stored, const TF
         data += TZipCrypto::HeaderSize;
         length -= TZipCrypto::HeaderSize;
     }
+    return CheckDeciphered(data, length, entry, inflater, plain, checked);
+}
+
+TZipDirectTest::TResult TZipDirectTest::CheckDeciphered(const char *data, std::size_t length, const TFacts &entry,
+                                                        libdeflate_decompressor *inflater, QByteArray &plain,
+                                                        std::atomic<qint64> &checked)
+{
     if (entry.Method == Deflate) {
         plain.resize(static_cast<qsizetype>(entry.Size) + 1);
         std::size_t actual = 0;

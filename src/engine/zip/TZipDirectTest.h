@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class TZipAesKeyStore;
 struct libdeflate_decompressor;
@@ -44,6 +45,11 @@ public:
     // is set, and the caller frees its buffers and bigSlot once done). Anything larger streams.
     static bool HoldsInMemory(quint64 size, quint64 stored, std::atomic<bool> &bigSlot, bool &big);
 
+    // Whether an entry's bytes can be deciphered ahead of its check, with others (see DecipherAhead).
+    static bool DeciphersAhead(const TZipDirectory::TRecord &record);
+    // Stored bytes that the entries deciphered ahead at once may take together.
+    static constexpr qint64 AheadBudget = 32 * 1024 * 1024;
+
     // Whether every entry of directory can be checked this way.
     static bool Suits(const TZipDirectory &directory);
     // What a directory record tells about its entry's bytes.
@@ -56,7 +62,14 @@ public:
     TZipDirectTest(const TZipDirectTest &) = delete;
     TZipDirectTest &operator=(const TZipDirectTest &) = delete;
 
+    // Checks one entry: reads its bytes from the file (unless they were deciphered ahead), deciphers, inflates and
+    // sums them.
     TResult Check(const TZipDirectory::TRecord &record, std::atomic<qint64> &checked, const std::atomic<bool> &stop);
+
+    // Reads the bytes of several small encrypted entries (DeciphersAhead) and deciphers them side by side, ahead of
+    // their Check, which then finds them ready. Each entry's key stream is a strict chain from byte to byte; a few
+    // at once keep the processor busy. The records must stay in place until their Check.
+    void DecipherAhead(const std::vector<const TZipDirectory::TRecord *> &records);
 
     // Where restore takes the entry's bytes as they are checked (in order, before the checksum is known);
     // false stops the check with a write error. Unset, the bytes only are checked.
@@ -65,6 +78,17 @@ public:
     const TZipAesKeyStore *AesKeys = nullptr;
 
 private:
+    // An entry's bytes deciphered ahead, or why they could not be read.
+    struct TAhead
+    {
+        const TZipDirectory::TRecord *Record = nullptr;
+        QString ReadError;
+        QByteArray Bytes; // the encryption header and the entry's bytes, deciphered
+    };
+
+    static TResult CheckDeciphered(const char *data, std::size_t length, const TFacts &entry,
+                                   libdeflate_decompressor *inflater, QByteArray &plain, std::atomic<qint64> &checked);
+    TResult CheckAhead(const TZipDirectory::TRecord &record, TAhead &ahead, std::atomic<qint64> &checked);
     bool Read(char *data, qint64 length, qint64 offset);
     TResult CheckWhole(const TFacts &entry, qint64 at, qint64 stored, std::atomic<qint64> &checked);
     TResult CheckStreaming(const TFacts &entry, qint64 at, qint64 stored, std::atomic<qint64> &checked,
@@ -77,4 +101,5 @@ private:
     // Grown without being cleared first: each entry overwrites what it uses.
     QByteArray FPacked;
     QByteArray FPlain;
+    std::vector<TAhead> FAhead;
 };
